@@ -1,0 +1,37 @@
+include(GoogleTest)
+
+# suite_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
+#                [THREAD] [GUI] [TIMEOUT <seconds>])
+#
+# THREAD: the test exercises threads; it is also built and run under
+#         ThreadSanitizer (label "thread"). Keep Qt widgets out of such tests.
+# GUI:    links Qt Widgets and uses the suite's GUI test main, which selects
+#         the offscreen platform when none is set.
+function(suite_add_test)
+  cmake_parse_arguments(T "THREAD;GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(SUITE_THREAD_TESTS_ONLY AND NOT T_THREAD)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # One label per test program (a list would be split into properties).
+  set(labels unit)
+  if(T_THREAD)
+    set(labels thread)
+  elseif(T_GUI)
+    set(labels gui)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${labels}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
