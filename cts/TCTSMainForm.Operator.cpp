@@ -60,17 +60,18 @@ bool TCTSMainForm::AppMessageHook(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TCTSMainForm::ShowPrompt(int kind, const std::string& testLabel, const std::string& message) {
-    TOperatorInput* dialog = dialogs_.operatorInput;
+void TCTSMainForm::RunView::ShowPrompt(int kind, const std::string& testLabel, const std::string& message) {
+    TOperatorInput* dialog = form.dialogs_.operatorInput;
     if (!dialog) {
         // Without the dialog the prompt is answered as closing it would.
-        QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run_.Stamp(), 0));
+        QCoreApplication::postEvent(&form, new RunEvent(kSendAnswerEvent, form.run_.Stamp(), 0));
         return;
     }
-    dialog->ChannelSelectRequest = [this](int pairIndex) { run_.SelectChannels(pairIndex); };
-    dialog->StatusPollRequest = [this] { run_.QueryTestStatus(); };
+    TestRun* run = &form.run_;
+    dialog->ChannelSelectRequest = [run](int pairIndex) { run->SelectChannels(pairIndex); };
+    dialog->StatusPollRequest = [run] { run->QueryTestStatus(); };
     dialog->Setup(kind, testLabel, message);
-    QCoreApplication::postEvent(this, new RunEvent(kShowPromptEvent, run_.Stamp()));
+    QCoreApplication::postEvent(&form, new RunEvent(kShowPromptEvent, form.run_.Stamp()));
 }
 
 void TCTSMainForm::ShowOperatorInput() {
@@ -83,16 +84,16 @@ void TCTSMainForm::ShowOperatorInput() {
     run_.OperatorAnswered(result == TOperatorInput::ModalResult::Yes ? 1 : 0);
 }
 
-void TCTSMainForm::PostAnswer(int answer) {
-    QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run_.Stamp(), answer));
+void TCTSMainForm::RunView::PostAnswer(int answer) {
+    QCoreApplication::postEvent(&form, new RunEvent(kSendAnswerEvent, form.run_.Stamp(), answer));
 }
 
-void TCTSMainForm::PromptStatus(uint8_t status) {
-    if (dialogs_.operatorInput) dialogs_.operatorInput->SetStatus(status);
+void TCTSMainForm::RunView::PromptStatus(uint8_t status) {
+    if (form.dialogs_.operatorInput) form.dialogs_.operatorInput->SetStatus(status);
 }
 
-void TCTSMainForm::PromptChannelDone() {
-    if (dialogs_.operatorInput) dialogs_.operatorInput->ChannelSelectDone();
+void TCTSMainForm::RunView::PromptChannelDone() {
+    if (form.dialogs_.operatorInput) form.dialogs_.operatorInput->ChannelSelectDone();
 }
 
 void TCTSMainForm::EndOperatorPrompt() {
