@@ -86,10 +86,6 @@ void TestRun::UndoStart() {
     if (StartPending()) startUndone_ = true;
 }
 
-void TestRun::RearmStart() {
-    if (StartPending()) startUndone_ = false;
-}
-
 void TestRun::OnStartChecked(LinkResult result) {
     turns_.Release(LinkTurns::Holder::RunStart);
     if (result != LINK_OK) {

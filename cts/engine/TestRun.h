@@ -105,11 +105,9 @@ public:
     StartAnswer RequestStart(RunChoice choice);
     // A click on the test list that leaves rows selected: a start not yet
     // under way is undone (its check still goes out or completes; nothing
-    // follows it). Does nothing otherwise.
+    // follows it). Does nothing otherwise. Only a new "Run Tests" wants the
+    // run again: a later click that leaves no row selected does not.
     void UndoStart();
-    // A click on the test list that leaves no row selected: a start undone
-    // by an earlier click is wanted again, with its own choice.
-    void RearmStart();
     // From the click to the firmware check's completion (or the link's end).
     bool StartPending() const;
 

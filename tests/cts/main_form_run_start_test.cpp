@@ -6,8 +6,8 @@
 // operator changes before the link is free for it. A click on the list
 // meanwhile enables "Run Tests" again, and then no run starts; a second
 // "Run Tests" after it makes that click's choice the run's. A list left with
-// no row selected after that click disables "Run Tests" and the first click's
-// run goes on. "Disconnect COM" meanwhile drops the start; the next link runs
+// no row selected after that click (by a click or a page change) disables
+// "Run Tests", and the start stays undone. "Disconnect COM" meanwhile drops the start; the next link runs
 // the next click's run. A start that meets a start already waiting is
 // refused: "Run Tests" stays usable and nothing is sent for it.
 #include <QComboBox>
@@ -32,7 +32,7 @@ enum class Meanwhile {
     SwitchPageAndEditControls,  // no click on the list: the click's run goes on
     ClickRowOnOtherPage,        // "Run Tests" enabled again: no run
     ClickRowThenRunTestsAgain,  // the second click's run
-    ClickRowThenSelectNone,     // "Run Tests" disabled again: the first click's run
+    ClickRowThenSelectNone,     // "Run Tests" disabled again: still no run
     ClickRowThenSwitchPage,     // the new page's list has no row selected: as above
     DisconnectCom,              // the start goes with the link
 };
@@ -43,12 +43,12 @@ enum class Outcome { FirstClicksRun, SecondClicksRun, NoRun, LinkGone };
 Outcome OutcomeOf(Meanwhile m) {
     switch (m) {
         case Meanwhile::SwitchPageAndEditControls:
-        case Meanwhile::ClickRowThenSelectNone:
-        case Meanwhile::ClickRowThenSwitchPage:
             return Outcome::FirstClicksRun;
         case Meanwhile::ClickRowThenRunTestsAgain:
             return Outcome::SecondClicksRun;
         case Meanwhile::ClickRowOnOtherPage:
+        case Meanwhile::ClickRowThenSelectNone:
+        case Meanwhile::ClickRowThenSwitchPage:
             return Outcome::NoRun;
         case Meanwhile::DisconnectCom:
             return Outcome::LinkGone;
@@ -213,8 +213,10 @@ TEST_P(RunStartThatWaits, RunsWhatTheClickChose) {
         EXPECT_TRUE(tests_.Started().empty());
         EXPECT_FALSE(form->Running());
         EXPECT_TRUE(form->BTN_RunTests->isVisible());
-        EXPECT_TRUE(form->BTN_RunTests->isEnabled());
-        EXPECT_EQ(form->TC_PagesTabs->currentIndex(), kAudioTab);
+        // "Run Tests" as the list left it, on the page the operator left.
+        EXPECT_EQ(form->BTN_RunTests->isEnabled(), c.meanwhile == Meanwhile::ClickRowOnOtherPage);
+        EXPECT_EQ(form->TC_PagesTabs->currentIndex(),
+                  c.meanwhile == Meanwhile::ClickRowThenSwitchPage ? kHdcpTab : kAudioTab);
         EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
         return;
     }

@@ -1,7 +1,7 @@
 // The run engine without a window, against the simulated instrument on a
 // pseudo-terminal with its scripted tests: the run's start (taken at once,
-// waiting for a short request, refused, undone, re-armed, dropped with the
-// link, its check failing), iterations and selections, the log
+// waiting for a short request, refused, undone, wanted again by a new click,
+// dropped with the link, its check failing), iterations and selections, the log
 // read in pieces and the overflow warning, the code-5 continuation, a failed
 // request at each step with its one repetition, a lost log piece, a failed
 // port reset, and at each request held back by the instrument: "Abort", the
@@ -576,8 +576,7 @@ constexpr uint8_t kVersion = 0x1C;
 enum class Before { Free, ShortRequest, LongRequest, AnotherStartWaiting, RunGoingOn };
 enum class Then {
     Nothing,
-    Undo,               // a list click leaving rows selected
-    UndoThenRearm,      // then one leaving none
+    Undo,               // a list click leaving rows selected: only a new click wants the run again
     UndoThenClick,      // then "Run Tests" again, with test 2
     FreeTheLink,        // while the start waits (or its check is out)
     FreeAfterHandOver,  // once the short request has released it to the start
@@ -634,10 +633,6 @@ TEST_P(RunStart, GoesOutOnceTheLinkIsFreeWithTheClicksChoice) {
         case Then::Undo:
             run_.UndoStart();
             break;
-        case Then::UndoThenRearm:
-            run_.UndoStart();
-            run_.RearmStart();
-            break;
         case Then::UndoThenClick:
             run_.UndoStart();
             EXPECT_EQ(run_.RequestStart(Choice({2})), TestRun::StartAnswer::Replaced);
@@ -690,9 +685,6 @@ const StartCase kStartCases[] = {
     // Undone: the check still goes out (or completes); nothing follows.
     {"UndoneWhileItsCheckIsOut", Before::Free, Then::Undo, TestRun::StartAnswer::Sent, 1, {}},
     {"UndoneWhileWaiting", Before::ShortRequest, Then::Undo, TestRun::StartAnswer::Waiting, 1, {}},
-    // A list left with no row selected wants the undone start again.
-    {"RearmedWhileItsCheckIsOut", Before::Free, Then::UndoThenRearm, TestRun::StartAnswer::Sent, 1, {1, 1}},
-    {"RearmedWhileWaiting", Before::ShortRequest, Then::UndoThenRearm, TestRun::StartAnswer::Waiting, 1, {1, 1}},
     // "Run Tests" again: the second click's choice, one check.
     {"ClickedAgainWhileItsCheckIsOut", Before::Free, Then::UndoThenClick, TestRun::StartAnswer::Sent, 1, {2}},
     {"ClickedAgainWhileWaiting", Before::ShortRequest, Then::UndoThenClick, TestRun::StartAnswer::Waiting, 1, {2}},
