@@ -423,12 +423,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 using chain_failures::FailureCase;
 
-class ChainFailures : public RunFixture, public ::testing::WithParamInterface<FailureCase> {};
+class WindowChainFailures : public RunFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 // What the window shows of a failed request and its repetition: the port
 // reset's lines and the failure in the status list, the run's box, and the
 // instrument's status poll running again after the run.
-TEST_P(ChainFailures, AreRepeatedOnceAfterAPortReset) {
+TEST_P(WindowChainFailures, AreRepeatedOnceAfterAPortReset) {
     const FailureCase& c = GetParam();
     tests_.SetRuns(1, {{{Record(kResultPassed), Log({"log of the test"})}}});
     TCTSMainForm* form = OpenForRuns();
@@ -450,7 +450,7 @@ TEST_P(ChainFailures, AreRepeatedOnceAfterAPortReset) {
     EXPECT_TRUE(form->Link()->StatusPollEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ChainFailures, chain_failures::kCases, chain_failures::Name);
+INSTANTIATE_TEST_SUITE_P(Requests, WindowChainFailures, chain_failures::kCases, chain_failures::Name);
 
 // A port reset that fails ends the run as a used-up repetition does, then
 // the link is built again.
