@@ -24,11 +24,12 @@
 //
 // The run holds the link (LinkTurns::Holder::Run) from its preparation to its
 // end. Every completion, the start's check included, carries a ticket of the
-// run's epoch, which moves on when the run ends: a reply that comes after the end is dropped by the link,
-// which then copies nothing into the run's buffers. Each completion issues at
-// most one request, so at most one of the run's requests is out at a time;
-// the operator dialog's status poll and channel requests are the run's too,
-// and the answer waits until none of them is out.
+// run's epoch, which moves on when the run ends: a reply that comes after the
+// end is dropped by the link, which then copies nothing into the run's
+// buffers. Each completion issues at most one request, so at most one of the
+// run's requests is out at a time; the operator dialog's status poll and
+// channel requests are the run's too, and the answer waits until none of them
+// is out.
 //
 // What the operator sees goes through a TestRunView. GUI thread only.
 #include <array>
