@@ -4,10 +4,10 @@
 // dialog's status poll and channel-pair requests are the run's, and the
 // operator's answer, once the run lets it go (no request of the dialog out),
 // is sent from a second posted event, posted 60 ms after the dialog has
-// closed. Both events are caught by an event
-// filter on the application and carry the run's ticket, so one left over
-// from an ended run does nothing. A run that ends while the dialog is shown
-// closes it with Abort, and nothing is sent.
+// closed. Both events are caught by an event filter on the application and
+// carry the run's ticket, so one left over from an ended run does nothing. A
+// run that ends while the dialog is shown closes it with Abort, and nothing is
+// sent.
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>

@@ -18,8 +18,8 @@
 // failure text. A start is repeated after the delay between tests, the first
 // test's too. The requests of an operator prompt (status polls, channel
 // requests, the answer) share the one repetition the result query that
-// brought the prompt left. "Abort" ends the run at the next completion (an instrument
-// that waits for a kind-4 answer gets 0 first).
+// brought the prompt left. "Abort" ends the run at the next completion (an
+// instrument that waits for a kind-4 answer gets 0 first).
 //
 // Every completion carries a ticket of the run's epoch, which moves on when
 // the run ends: a reply that comes after the end is dropped by the link,
