@@ -84,7 +84,9 @@ struct LoadedTestSettings {
     // As read; the most-packed timing dialog's setters refuse an index of another list.
     std::array<int32_t, 3> mostPackedIndexes = {2, 4, 12};
     std::array<std::optional<uint8_t>, 3> audioCaps;  // the bytes that fit the layout
-    // ID_0 .. ID_<n-1> as read, after the colorimetry dialog is reset to its defaults.
+    // The values of the keys ID_0 .. ID_<Count-1> the file holds, in that
+    // order, however many (a missing key would mark no format); to be marked
+    // after the colorimetry dialog is reset to its defaults.
     std::vector<int32_t> colorimetryIds;
     // The B byte (timing code) of each time-stamp row R1, R2, R4, H1, H2, H4;
     // empty when the value is no byte. The dialog refuses a code its row does

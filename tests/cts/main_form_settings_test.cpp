@@ -277,9 +277,7 @@ TEST_F(SettingsFiles, ValuesTheControlsCannotHoldAreIgnoredAndNamedInOneWarning)
         {{{"TSG_R1B", "2"}}, {"TSG_R1B"}, "TSG_R1B"},  // RBR 1 lane offers 1 and 0 only
         {{{"TSG_H2B", "3"}}, {"TSG_H2B"}, "TSG_H2B"},
         {{{"TSG_R4B", "259"}}, {"TSG_R4B"}, "TSG_R4B"},  // as a byte 3, which the row offers
-        // Too many IDs: the first 13 are read (the file has four); a
-        // negative count reads none after the reset to the defaults.
-        {{{"Count", "14"}}, {}, "Count"},
+        // A negative count reads no ID after the reset to the defaults.
         {{{"Count", "-1"}}, {}, "Count"},
         {{{"MPT_Index2", "3"}, {"acap2", "9"}, {"TSG_H4B", "6"}, {"AuthTO", "0"}, {"MPT_Index1", "13"}},
          {"MPT_Index1", "MPT_Index2", "acap2", "ED_AuthenticationStartTO", "UD_AuthenticationStartTO", "TSG_H4B"},

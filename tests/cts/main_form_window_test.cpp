@@ -308,6 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{6, 0}, {15, 0x7E}, {16, 0x2C}},
                   323,
                   "32.3"},
+        // "-1" is read as -1 s, which the up-down keeps at its lower bound 1.0 s.
+        BlockCase{"HdcpTimeoutMinusOne",
+                  1,
+                  [](TCTSMainForm* f) { Type(f->ED_AuthenticationStartTO, "-1"); },
+                  {{15, 0x03}, {16, 0xE8}},
+                  10,
+                  "1.0"},
         BlockCase{"HdcpTimeoutKeptInRange",
                   2,
                   [](TCTSMainForm* f) { Type(f->ED_AuthenticationStartTO, "99"); },
@@ -315,6 +322,47 @@ INSTANTIATE_TEST_SUITE_P(
                   640,
                   "64.0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Enter in a parameter edit moves the focus on: the time-out, the two HPD
+// delays, the iteration count, "Run Tests"; a target that is hidden or
+// disabled leaves the focus where it is.
+TEST_F(MainFormFixture, EnterInAParameterEditMovesTheFocusOn) {
+    TCTSMainForm* form = OpenConnected();
+    const struct {
+        const char* from;
+        const char* to;  // nullptr: the focus stays
+        int tab;
+        bool rowSelected;  // "Run Tests" is enabled
+        Qt::Key key;
+    } cases[] = {
+        {"ED_Tout", "ED_AfterHPDLow", 0, true, Qt::Key_Return},
+        {"ED_AfterHPDLow", "ED_AfterHPDHi", 0, true, Qt::Key_Enter},
+        {"ED_AfterHPDHi", "ED_IterationCount", 0, true, Qt::Key_Return},
+        {"ED_IterationCount", "BTN_RunTests", 0, true, Qt::Key_Return},
+        {"ED_IterationCount", nullptr, 0, false, Qt::Key_Return},  // "Run Tests" disabled
+        // The audio page's edits lead to the link layer page's, hidden there.
+        {"ED_Tout2", nullptr, 3, true, Qt::Key_Return},
+        {"ED_AfterHPDLow2", nullptr, 3, true, Qt::Key_Enter},
+        {"ED_AfterHPDHi2", "ED_IterationCount", 3, true, Qt::Key_Return},
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " on page " + std::to_string(c.tab));
+        form->TC_PagesTabs->setCurrentIndex(c.tab);
+        form->LV_TestList->clearSelection();
+        if (c.rowSelected) form->LV_TestList->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(form->BTN_RunTests->isEnabled(), c.rowSelected);
+        auto* from = test_support::Probe<QWidget>(form, c.from);
+        ASSERT_TRUE(from->isVisible());
+        from->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        QTest::keyClick(from, c.key);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, c.to ? test_support::Probe<QWidget>(form, c.to) : from)
+            << (focus ? focus->objectName().toStdString() : "none");
+    }
+}
 
 TEST_F(MainFormFixture, RunTestsWithoutLaneCountOrLinkRateSaysSo) {
     TCTSMainForm* form = OpenConnected();
