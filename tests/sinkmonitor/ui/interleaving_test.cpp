@@ -890,5 +890,47 @@ TEST_F(SelvitraTest, TheMainPageRecoversAfterASilenceWithoutTheOperator) {
     EXPECT_EQ(std::count(after.begin() + static_cast<long>(wire), after.end(), std::string("> 28")), 0);
 }
 
+// One click, one poller query at most: "Set" of the sink capabilities runs
+// 0x26, the 500 ms settling time, the link status and the error counters
+// while the SDP capture polls (no packet waiting, so the poller hands
+// nothing over and would go on querying). The poller's query is out at the
+// click, its reply held; the sink acknowledges 0x26 only after the poller's
+// next query is due, so that the poller waits for the line when 0x26 ends.
+// By the sink's record no poller query comes between the click's first
+// command and its last.
+TEST_F(SelvitraTest, OneClickOfSeveralCommandsLetsNoPollerQueryBetweenThem) {
+    constexpr unsigned kSlowAckMs = 700;  // longer than the poller's 500 ms sleep
+    OpenConnected();
+    ASSERT_TRUE(window->Connected());
+    window->pgMain->setCurrentWidget(window->tbsVarious);
+    sim.InjectFault(sim::SinkFaultPlan::Held(0x2E));
+    sim.InjectFault(sim::SinkFaultPlan::Late(0x26, kSlowAckMs));
+    Control<QCheckBox>("cbSDPEnable")->setChecked(true);
+    ASSERT_TRUE(WaitFor([&] { return sim.ReplyHeld(); }));
+    const size_t from = sim.CommandCount();
+    std::atomic<bool> clicking{false};
+    std::thread release([&] {
+        WaitUntil([&] { return clicking.load(); }, test_support::kWaitDeadlineMs);
+        sim.ReleaseHeld();
+    });
+    clicking = true;
+    Click("btnSetSinkCapabilities");
+    release.join();
+    // Polling goes on after the click.
+    const size_t after = sim.CommandCount();
+    EXPECT_TRUE(WaitFor([&] { return sim.CommandCount(0x2E) > 1 && sim.CommandCount() > after; }));
+    Control<QCheckBox>("cbSDPEnable")->setChecked(false);
+    std::vector<uint8_t> codes;
+    const auto commands = sim.Commands();
+    for (size_t i = from; i < commands.size(); ++i) codes.push_back(commands[i][0]);
+    const auto first = std::find(codes.begin(), codes.end(), uint8_t{0x26});
+    ASSERT_NE(first, codes.end());
+    const auto last = std::find(first, codes.end(), uint8_t{0x2B});
+    ASSERT_NE(last, codes.end());
+    EXPECT_EQ(std::vector<uint8_t>(first, last + 1), (std::vector<uint8_t>{0x26, 0x15, 0x2B}));
+    EXPECT_EQ(Messages().count(QString::fromLatin1(TfrmMain::kTextCommandSuccessful)), 3)
+        << Messages().join("|").toStdString();
+}
+
 }  // namespace
 }  // namespace selvitra_test
