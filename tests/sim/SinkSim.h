@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,7 @@ public:
     enum class Ack { OwnCode, Ack0C };
     void SetAck(Ack ack);
     static constexpr uint8_t kAck = 0x0C;
+    friend void PrintTo(Ack ack, std::ostream* os) { *os << (ack == Ack::Ack0C ? "Ack0C" : "OwnCode"); }
 
     void InjectFault(const SinkFaultPlan& fault);
     void ClearFaults();

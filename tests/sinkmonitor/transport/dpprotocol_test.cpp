@@ -58,6 +58,8 @@ std::function<bool(dpprotocol_t&, Bytes&)> NoData(std::function<bool(dpprotocol_
     return [op](dpprotocol_t& p, Bytes&) { return op(p); };
 }
 
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<Command>& Commands() {
     static const std::vector<Command> all = {
         {"get_link_status", 0x15, false, 0,
@@ -368,6 +370,8 @@ const OwedCase kOwedCases[] = {
     {"EdidWrite_LinkStatus", "edid_write_block", "get_link_status", kLinkStatus, false},
     {"EdidWrite_DpcdWrite", "edid_write_block", "dpcd_write", {}, true},
 };
+
+void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
 
 using OwedParam = std::tuple<OwedCase, sim::SinkSim::Ack>;
 
