@@ -20,6 +20,16 @@
 //     plus one resynchronising round trip, within 2.5 to 2.7 s) and the
 //     longest a DPCD read of the GUI thread takes meanwhile (target: at
 //     most one poller transaction and its own round trip, 2.6 s).
+//  5. one click of several commands (the sink capabilities' "Set": 0x26,
+//     the 500 ms settling time, the link status and the error counters,
+//     the line held from the first to the last) while the SDP capture polls
+//     a sink that never answers the SDP query and answers the device-role
+//     query 1.9 s late: how long the click holds the caller (target: one
+//     poller transaction, 4 s with its resynchronising query, plus the
+//     click's own 500 ms and round trips: 4.6 s), beside the same commands
+//     without the hold; and how long the poller takes to end right after
+//     the click, as a window closed then (target: one poller transaction,
+//     4 s).
 //   sink_poll [--busy N] [seconds of polling] [ms between debug texts]
 //   (default 12 busy loops, 10 s and 4 ms; --busy 0 runs the quiet machine only)
 #include <sys/resource.h>
@@ -36,6 +46,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +81,11 @@ constexpr double kAfterTimeOutSlackMs = 50;
 constexpr int kGuiCommandEveryMs = 700;
 constexpr double kSilentHdcpPeriodMs = 2500;  // 500 ms sleep and the 2000 ms time-out
 constexpr double kSilentHdcpReadBoundMs = 2600;
+constexpr unsigned kSettleMs = 500;            // the sink capabilities' settling time
+constexpr unsigned kLateRoleMs = 1900;         // the device-role query's late answer
+constexpr double kPollerTransactionMs = 4000;  // a query's time-out after its resync's
+constexpr double kClickBoundMs = kPollerTransactionMs + kSettleMs + 100;
+constexpr int kClickRepetitions = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -298,6 +314,61 @@ bool SilentHdcp(sim::SinkSim& sink, dpprotocol_t& proto, int seconds) {
     return paceMet && readMet;
 }
 
+// Phase 5: one click of several commands while the poller's SDP query goes
+// unanswered and the resynchronising device-role query is answered late.
+bool OneClick(sim::SinkSim& sink, dpprotocol_t& proto) {
+    sim::SinkFaultPlan silent = sim::SinkFaultPlan::Of(sim::SinkFault::Silence, 0x2E);
+    silent.times = 1 << 20;
+    sim::SinkFaultPlan late = sim::SinkFaultPlan::Late(0x28, kLateRoleMs);
+    late.times = 1 << 20;
+    sink.InjectFault(silent);
+    sink.InjectFault(late);
+    auto poller = std::make_unique<dpscheduler_t>(&proto);
+    poller->set_sdp_polling(true);
+    // The click as the window runs it, with and without the hold of the line.
+    auto click = [&](bool hold) {
+        const auto t0 = Clock::now();
+        std::optional<mutexrequest_t> line;
+        if (hold) line.emplace(proto.command_lock());
+        linkstatus_t status;
+        errorcounts_t counts;
+        bool ok = proto.set_sink_capabilities(4, 20, 0x80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        ok = ok && proto.get_link_status(status) && proto.get_error_counts(false, counts);
+        return ok ? Ms(Clock::now() - t0) : -1.0;
+    };
+    std::vector<double> held, unheld, ends;
+    for (int r = 0; r < kClickRepetitions; ++r) {
+        RunEventLoop(kSettleMs);  // a poller query is out at the click
+        const double h = click(true);
+        if (h >= 0) held.push_back(h);
+        RunEventLoop(kSettleMs);
+        const double u = click(false);
+        if (u >= 0) unheld.push_back(u);
+    }
+    RunEventLoop(kSettleMs);
+    {
+        const auto t0 = Clock::now();
+        poller.reset();
+        ends.push_back(Ms(Clock::now() - t0));
+    }
+    sink.ClearFaults();
+    auto longest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    std::printf(
+        "one click of 0x26, %u ms, link status and error counts; SDP query unanswered, device role %u ms late\n",
+        kSettleMs, kLateRoleMs);
+    std::printf("click holding the line longest %8.1f ms  (%zu of %d clicks)\n", longest(held), held.size(),
+                kClickRepetitions);
+    std::printf("click not holding it longest   %8.1f ms  (%zu of %d clicks)\n", longest(unheld), unheld.size(),
+                kClickRepetitions);
+    std::printf("poller's end after a click     %8.1f ms\n", longest(ends));
+    const bool clickMet = held.size() == static_cast<size_t>(kClickRepetitions) && longest(held) <= kClickBoundMs;
+    const bool endMet = longest(ends) <= kPollerTransactionMs + 100;
+    std::printf("target: click within %.0f ms: %s; poller's end within %.0f ms: %s\n\n", kClickBoundMs,
+                clickMet ? "met" : "NOT met", kPollerTransactionMs + 100, endMet ? "met" : "NOT met");
+    return clickMet && endMet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,6 +463,9 @@ int main(int argc, char** argv) {
 
     // ---- 4. the poller's pace with the sink silent on the HDCP query
     SilentHdcp(sink, proto, seconds);
+
+    // ---- 5. one click of several commands, one poller transaction at most
+    OneClick(sink, proto);
 
     proto.close();
     port.close();

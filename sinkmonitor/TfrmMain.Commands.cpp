@@ -65,7 +65,11 @@ void TfrmMain::OnProtocolMessage(const std::string& text) {
 // Link status
 
 void TfrmMain::btnUpdateLinkStatusClick() {
-    if (CheckConnected()) UpdateLinkStatus();
+    if (!CheckConnected()) return;
+    // The link status and the error counters: one click, one hold of the
+    // line, so that no poller query comes between them.
+    mutexrequest_t line(protocol_->command_lock());
+    UpdateLinkStatus();
 }
 
 void TfrmMain::btnClearLinkErrorsClick() { UpdateErrorCounters(true); }
@@ -153,6 +157,10 @@ void TfrmMain::btnSetSinkCapabilitiesClick() {
     const uint8_t lanes = GetLaneCount();
     const uint8_t rate = GetLinkRateCode();
     const uint8_t framing = tbsVarious->rbFramingNormal->isChecked() ? 0x00 : 0x80;
+    // The line is held from the first command to the last, the settling
+    // time included: the click waits for one poller query at most, the one
+    // that may be out now.
+    mutexrequest_t line(protocol_->command_lock());
     if (!protocol_->set_sink_capabilities(lanes, rate, framing)) return;
     AddMessage(QString::fromLatin1(kTextCommandSuccessful));
     // The sink retrains the link before its status means anything.
@@ -433,6 +441,7 @@ void TfrmMain::WriteEdid(uint32_t blocks) {
     if (platform::ShowMessageBox("EDID data is to be written to the device. Do you want to continue?", "Warning",
                                  MsgIcon::Warning, MsgButtons::OkCancel, this) != MsgResult::Ok)
         return;
+    mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
     for (uint32_t n = 0; n < blocks; ++n) {
         edidblock_t block{};
         ECGetBlock(edid_, static_cast<int32_t>(n), block.data(), static_cast<int32_t>(block.size()));
@@ -448,6 +457,7 @@ void TfrmMain::ReadEdid() {
                                  MsgIcon::Warning, MsgButtons::OkCancel, this) != MsgResult::Ok)
         return;
     ECClearBlocks(edid_);
+    mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
     // Block 0 announces the number of extension blocks in its byte 126.
     int extensions = 0;
     for (int i = 0; i <= extensions; ++i) {

@@ -187,15 +187,18 @@ void TestSettingsFile::Write(platform::IniFile& ini, const TestSettings& s) {
     for (size_t i = 0; i < kTimingRecordKeys.size(); ++i) setup(kTimingRecordKeys[i], s.timingRecord[i]);
 }
 
+bool TestSettingsFile::LoadIni(const std::filesystem::path& path, platform::IniFile& ini, std::string* error) {
+    std::string unreadable;
+    if (ini.Load(path, &unreadable) || unreadable.empty()) return true;
+    if (error) *error = "Cannot read " + path.string() + ": " + unreadable;
+    return false;
+}
+
 bool TestSettingsFile::Save(const std::filesystem::path& path, const TestSettings& settings, std::string* error) {
     platform::IniFile ini;
     // A file that is there but cannot be read would lose its other keys; one
     // that is no regular file (a FIFO) is refused without being opened.
-    std::string unreadable;
-    if (!ini.Load(path, &unreadable) && !unreadable.empty()) {
-        if (error) *error = "Cannot read " + path.string() + ": " + unreadable;
-        return false;
-    }
+    if (!LoadIni(path, ini, error)) return false;
     Write(ini, settings);
     return ini.Save(path, error);
 }

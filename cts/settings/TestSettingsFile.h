@@ -147,6 +147,13 @@ public:
     // what failed ("Cannot read <file>: Not a regular file").
     static bool Save(const std::filesystem::path& path, const TestSettings& settings, std::string* error = nullptr);
 
+    // Reads the file at `path` into `ini` (nothing when no file is there).
+    // False when a file is there that cannot be read: no regular file, or
+    // above platform::IniFile::kMaxFileBytes (1 MiB), which is refused before
+    // it is read; `error` then says why ("Cannot read <file>: File too
+    // large").
+    static bool LoadIni(const std::filesystem::path& path, platform::IniFile& ini, std::string* error = nullptr);
+
     // Reads what the file holds (see LoadedTestSettings).
     static LoadedTestSettings Read(const platform::IniFile& ini);
 

@@ -6,16 +6,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "MainFormFixture.h"
 #include "cts/catalogue/TestCatalogue.h"
@@ -109,11 +113,13 @@ struct GeometryCase {
 
 class GeometrySwitches : public MainFormFixture, public ::testing::WithParamInterface<GeometryCase> {};
 
+// The geometries fit the test platform's screen (800 x 800): a window as
+// wide as its screen may lie partly beside it while its title bar is on it.
 TEST_P(GeometrySwitches, SetTheStoredGeometry) {
     platform::RegistryIniFile ini = Settings();
     ini.WriteInteger("CTS", "Vardeko_Left", 40);
     ini.WriteInteger("CTS", "Vardeko_Top", 30);
-    ini.WriteInteger("CTS", "Vardeko_Width", 1000);
+    ini.WriteInteger("CTS", "Vardeko_Width", 800);
     ini.WriteInteger("CTS", "Vardeko_Height", 700);
     TCTSMainForm* form = Open(GetParam().arguments);
     EXPECT_EQ(form->geometry(), GetParam().expected);
@@ -121,13 +127,48 @@ TEST_P(GeometrySwitches, SetTheStoredGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeometrySwitches,
-    ::testing::Values(GeometryCase{"Stored", {"vardeko"}, QRect(40, 30, 1000, 700)},
+    ::testing::Values(GeometryCase{"Stored", {"vardeko"}, QRect(40, 30, 800, 700)},
                       GeometryCase{
-                          "AllFour", {"vardeko", "-x100", "-y$20", "-w0x400", "-h1,000"}, QRect(100, 32, 1024, 1000)},
-                      GeometryCase{"UpperCaseCounts", {"vardeko", "-W900"}, QRect(40, 30, 900, 700)},
+                          "AllFour", {"vardeko", "-x100", "-y$20", "-w0x320", "-h7,50"}, QRect(100, 32, 800, 750)},
+                      GeometryCase{"UpperCaseCounts", {"vardeko", "-H650"}, QRect(40, 30, 800, 650)},
                       GeometryCase{"TooSmallIsRaised", {"vardeko", "-w500", "-h400"}, QRect(40, 30, 800, 600)},
-                      GeometryCase{"BadNumberKeeps", {"vardeko", "-h12a", "-y", "-x", "77"}, QRect(40, 30, 1000, 700)}),
+                      GeometryCase{"BadNumberKeeps", {"vardeko", "-h12a", "-y", "-x", "77"}, QRect(40, 30, 800, 700)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window stored (or switched) larger than its screen's available area
+// opens shrunk to it, but not below its minimum size (800 x 600), its
+// top-left corner on the screen; also when only a size is stored.
+TEST_F(MainFormFixture, AWindowLargerThanTheScreenOpensShrunkToIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    ASSERT_LT(screen.height(), 1000);
+    const QSize expected(std::max(800, screen.width()), std::max(600, screen.height()));
+    const struct {
+        const char* what;
+        bool positionStored;
+        QStringList arguments;
+    } cases[] = {
+        {"stored with its position", true, {"vardeko"}},
+        {"only a size stored", false, {"vardeko"}},
+        {"switches", false, {"vardeko", "-x100", "-y50", "-w1400", "-h1000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RegistryIniFile ini = Settings();
+        ini.DeleteKey("CTS", "Vardeko_Left");
+        ini.DeleteKey("CTS", "Vardeko_Top");
+        if (c.positionStored) {
+            ini.WriteInteger("CTS", "Vardeko_Left", 100);
+            ini.WriteInteger("CTS", "Vardeko_Top", 50);
+        }
+        ini.WriteInteger("CTS", "Vardeko_Width", 1400);
+        ini.WriteInteger("CTS", "Vardeko_Height", 1000);
+        form_ = std::make_unique<TCTSMainForm>();
+        form_->FormCreate(c.arguments);
+        EXPECT_EQ(form_->geometry(), QRect(screen.topLeft(), expected));
+        form_.reset();
+    }
+}
 
 TEST_F(MainFormFixture, SettingsRoundTripAndTheDividerKeptWhileStatusIsHidden) {
     platform::RegistryIniFile ini = Settings();

@@ -44,6 +44,12 @@ uint16_t Le16(const std::vector<uint8_t>& c, size_t at) { return static_cast<uin
 
 }  // namespace
 
+SinkFaultPlan SinkFaultPlan::Stray(int code, const std::vector<uint8_t>& payload) {
+    uint8_t out[frame::kMaxFrame];
+    const size_t n = frame::Build(payload.data(), payload.size(), out);
+    return Noisy(code, std::vector<uint8_t>(out, out + n));
+}
+
 std::array<uint8_t, 128> SinkSim::DefaultEdidBlock() {
     std::array<uint8_t, 128> b{};
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -185,6 +191,10 @@ void SinkSim::SetPaced(bool paced) {
     SINKSIM_LOCKED;
     paced_ = paced;
 }
+void SinkSim::SetSilent(bool silent) {
+    SINKSIM_LOCKED;
+    silent_ = silent;
+}
 void SinkSim::SetAck(Ack ack) {
     SINKSIM_LOCKED;
     ack_ = ack;
@@ -286,7 +296,16 @@ void SinkSim::FlushOutbound() {
         std::lock_guard lk(mu_);
         pending.swap(outbound_);
     }
-    for (const auto& b : pending) Transmit(b.data(), b.size());
+    for (const auto& b : pending) {
+        Transmit(b.data(), b.size());
+        std::lock_guard lk(mu_);
+        ++sentUnasked_;
+    }
+}
+
+size_t SinkSim::SentUnasked() {
+    std::lock_guard lk(mu_);
+    return sentUnasked_;
 }
 
 // On a paced line each byte reaches the program when its last bit has been
@@ -462,11 +481,13 @@ void SinkSim::Receive(const uint8_t* f, size_t length) {
         commands_.push_back(cmd);
     }
     Record('>', cmd);
-    bool waiting;
+    bool waiting, silent;
     {
         std::lock_guard lk(mu_);
         waiting = held_.has_value();
+        silent = silent_;
     }
+    if (silent) return;  // a sink that is not listening forgets it
     if (waiting || !backlog_.empty()) {
         backlog_.push_back(cmd);
         return;
@@ -479,6 +500,7 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
     Reply r = Answer(cmd);
     SinkFaultPlan fault;
     std::optional<HeldReply> later;
+    bool twice = false;
     if (TakeFault(cmd[0], fault)) {
         switch (fault.kind) {
             case SinkFault::Nack:
@@ -509,6 +531,9 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
             case SinkFault::CloseLine:
                 hangUp_.store(true);
                 return;
+            case SinkFault::Twice:
+                twice = true;
+                break;
         }
     }
     if (!r.send) return;
@@ -521,7 +546,17 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
         release_ = false;
         return;
     }
+    if (twice && fault.held) {
+        // Held before the first copy goes out: the program sees the copy
+        // held once it has the first.
+        std::lock_guard lk(mu_);
+        held_.emplace();
+        held_->payload = payload;
+        held_->untilReleased = true;
+        release_ = false;
+    }
     SendReply(payload);
+    if (twice && !fault.held) SendReply(payload);
 }
 
 void SinkSim::SendReply(const std::vector<uint8_t>& payload) {

@@ -6,7 +6,9 @@
 // MS milliseconds late, e.g. --late-reply 1A:2300 answers DPCD reads after
 // their 2 s time-out; the sink answers the commands that come meanwhile
 // after it, in order. --silent CODE never answers the commands of that code
-// (the sink goes on answering the others). --ack-0c acknowledges the commands without response
+// (the sink goes on answering the others). --twice CODE answers every
+// command of that code twice, the second copy right after the first, as a
+// sink that repeats a frame. --ack-0c acknowledges the commands without response
 // data with 71 0C instead of their own code.
 #include <climits>
 #include <csignal>
@@ -32,6 +34,13 @@ bool ParseSilent(const char* text, sim::SinkFaultPlan& out) {
     if (!ParseCode(text, &end, code) || *end != '\0') return false;
     out = sim::SinkFaultPlan::Of(sim::SinkFault::Silence, static_cast<int>(code));
     out.times = INT_MAX;
+    return true;
+}
+
+// "CODE", the code in hexadecimal: every reply sent twice.
+bool ParseTwice(const char* text, sim::SinkFaultPlan& out) {
+    if (!ParseSilent(text, out)) return false;
+    out.kind = sim::SinkFault::Twice;
     return true;
 }
 
@@ -66,9 +75,14 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--silent") == 0 && i + 1 < argc && ParseSilent(argv[i + 1], fault)) {
             faults.push_back(fault);
             ++i;
+        } else if (std::strcmp(argv[i], "--twice") == 0 && i + 1 < argc && ParseTwice(argv[i + 1], fault)) {
+            faults.push_back(fault);
+            ++i;
         } else {
-            std::fprintf(stderr, "usage: %s [--debug-texts] [--ack-0c] [--late-reply CODE:MS]... [--silent CODE]...\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--debug-texts] [--ack-0c] [--late-reply CODE:MS]... [--silent CODE]... [--twice CODE]...\n",
+                argv[0]);
             return 2;
         }
     }

@@ -15,6 +15,7 @@
 #include "support/DesktopHooks.h"
 #include "support/Probe.h"
 #include "support/TextFile.h"
+#include "support/TrapFifo.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -250,10 +251,21 @@ TEST_F(EditorWindow, FileErrorsAreMessageBoxes) {
     AnswerFileDialogs(missing);
     QTest::mouseClick(form->BTN_LoadBlocks, Qt::LeftButton);
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + missing.toStdString() + "'.");
+    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + missing.toStdString() + "'. No such file or directory");
     EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
     EXPECT_EQ(boxes.Boxes()[0].owner, form);
     EXPECT_TRUE(host.WithCode(EC_HOST_MESSAGE).empty());  // the host gets no copy
+
+    // A FIFO is refused with the reason, never opened.
+    const QString fifoName = dir.filePath(QStringLiteral("fifo.ECD"));
+    test_support::TrapFifo fifo(fifoName.toStdString());
+    ASSERT_TRUE(fifo.Made());
+    boxes.Clear();
+    AnswerFileDialogs(fifoName);
+    QTest::mouseClick(form->BTN_LoadBlocks, Qt::LeftButton);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + fifoName.toStdString() + "'. Not a regular file");
+    EXPECT_FALSE(fifo.Released());
 
     const QString other = dir.filePath(QStringLiteral("dump.txt"));
     ASSERT_TRUE(test_support::WriteFile(other.toStdString(), "00 01 02\r\n"));
