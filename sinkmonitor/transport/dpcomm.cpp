@@ -185,7 +185,14 @@ void dpcomm_t::receiver_thread() {
         }
         // One post at a time: the owner takes every waiting text (a batch at
         // a time) when it gets to it, so further posts would only pile up.
-        if (poster_ && debugTexts_->count() > 0 && !debugPostOutstanding_.exchange(true)) poster_();
+        if (poster_ && debugTexts_->count() > 0 && !debugPostOutstanding_.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastPost_ >= std::chrono::milliseconds(kDebugPostGapMs)) {
+                lastPost_ = now;
+                debugPostOutstanding_ = true;
+                poster_();
+            }
+        }
         receive_packet();
     }
 }

@@ -5,10 +5,12 @@
 // While debug texts wait and no post for them is outstanding, the owner's
 // poster is called; the post counts as outstanding until the owner takes
 // texts (take_debug_texts or format_debug_text), so one post at most is on
-// its way however long the owner is behind. The poster must only post, never
+// its way however long the owner is behind; posts come kDebugPostGapMs apart
+// at least. The poster must only post, never
 // block. The debug-text queue is bounded: when the owner falls behind, the
 // oldest texts go and the texts taken next say how many.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +40,9 @@ public:
     // its event loop stays short; a silent line's receive cycle (100 ms)
     // still drains over 2,500 a second, four times the line's rate.
     static constexpr size_t kDebugTextsPerPost = 256;
+    // The least time between two posts: at the line's full rate a post then
+    // brings a dozen texts and the window paints 50 times a second, not 600.
+    static constexpr unsigned kDebugPostGapMs = 20;
 
     // A debug text taken by the owner, with the number of texts dropped for
     // the bound just before it.
@@ -88,6 +93,7 @@ private:
     platform::WorkerThread receiver_;
 
     // Receiver thread only.
+    std::chrono::steady_clock::time_point lastPost_{};
     uint8_t buffer_[packet_t::kDataBytes] = {};
     size_t held_ = 0;
 
