@@ -285,19 +285,12 @@ void TCTSMainForm::BuildStatusArea() {
 
 // ---- status area
 
-void TCTSMainForm::OnPrintPacket(const std::string& text) {
-    LB_StatusLines->AddLine(platform::FromWindows1252(text));
-    LB_StatusLines->scrollToBottom();
-}
+void TCTSMainForm::OnPrintPacket(const std::string& text) { LB_StatusLines->ShowLine(platform::FromWindows1252(text)); }
 
 void TCTSMainForm::BTN_ClearStatusClick() { LB_StatusLines->clear(); }
 
 void TCTSMainForm::CopyStatusLines() {
-    QString text;
-    for (int i = 0; i < LB_StatusLines->count(); ++i) {
-        if (LB_StatusLines->item(i)->isSelected()) text += LB_StatusLines->item(i)->text() + QStringLiteral("\r\n");
-    }
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(LB_StatusLines->SelectedLines(QStringLiteral("\r\n")));
 }
 
 void TCTSMainForm::PopupMenu1Popup() {

@@ -236,7 +236,7 @@ void TfrmMain::AuxTestLine(const QString& line, bool replaceLast) {
     platform::MessageList* list = tbsVarious->lbAUXTest;
     if (replaceLast) {
         if (progressForm_) progressForm_->ReplaceLastLine(line);
-        if (list->count() > 0) list->item(list->count() - 1)->setText(line);
+        list->ReplaceLastLine(line);
         list->PaintNow();
     } else {
         if (progressForm_) progressForm_->AddLine(line);

@@ -59,7 +59,7 @@ dpprotocol_t::~dpprotocol_t() {
 
 bool dpprotocol_t::open(serialport_t* port) {
     if (comm_.load() || !port) return false;
-    auto* comm = new dpcomm_t(poster_, port);
+    auto* comm = new dpcomm_t(poster_, port, debugTextBound_);
     if (!comm->start()) {
         delete comm;
         return false;
@@ -107,9 +107,19 @@ void dpprotocol_t::log(const std::string& text) {
 void dpprotocol_t::handle_debug_text() {
     dpcomm_t* comm = comm_.load();
     if (!comm) return;
-    char text[dpcomm_t::kDebugTextBytes];
+    std::vector<dpcomm_t::debug_text_t> texts;
+    comm->take_debug_texts(texts);
     // Taken (and dropped) also while the debug switch is off.
-    if (comm->format_debug_text(text) && debug_.load()) log(text);
+    if (!debug_.load()) return;
+    for (const auto& t : texts) {
+        if (t.droppedBefore > 0) log(DebugTextsDroppedText(t.droppedBefore));
+        log(t.text);
+    }
+}
+
+std::string dpprotocol_t::DebugTextsDroppedText(size_t dropped) {
+    return "... " + std::to_string(dropped) + (dropped == 1 ? " debug text" : " debug texts") +
+           " dropped: the window fell behind";
 }
 
 void dpprotocol_t::report_port_not_set() {

@@ -131,7 +131,13 @@ public:
     // (the line hung up, the device went away).
     bool port_lost() const;
 
+    // Takes the waiting debug texts (a batch at most, dpcomm_t::kDebugTextsPerPost)
+    // and, while the debug switch is on, logs them, each gap the queue's bound
+    // left before a text as DebugTextsDroppedText.
     void handle_debug_text();
+    static std::string DebugTextsDroppedText(size_t dropped);
+    // The debug-text queue's bound for the next open (tests set a small one).
+    void set_debug_text_bound(size_t bound) { debugTextBound_ = bound; }
     void log(const std::string& text);
     void set_message_callback(message_callback_t callback);
     void set_debug(bool on) { debug_.store(on); }
@@ -190,6 +196,7 @@ private:
 
     QWidget* const owner_;
     const dpcomm_t::poster_t poster_;
+    size_t debugTextBound_ = dpcomm_t::kDebugTextBound;
     mutex_t lock_;
     std::atomic<dpcomm_t*> comm_{nullptr};
     serialport_t* port_ = nullptr;  // the connected port, GUI thread only

@@ -103,7 +103,7 @@ protected:
     static std::vector<std::string> StatusLines(TCTSMainForm* form) {
         std::vector<std::string> lines;
         for (int i = 0; i < form->LB_StatusLines->count(); ++i)
-            lines.push_back(form->LB_StatusLines->item(i)->text().toStdString());
+            lines.push_back(form->LB_StatusLines->Line(i).toStdString());
         return lines;
     }
     static bool HasLine(const std::vector<std::string>& lines, const std::string& line) {

@@ -114,7 +114,7 @@ protected:
 
     bool StatusListHas(const QString& line) const {
         for (int i = 0; i < form_->LB_StatusLines->count(); ++i)
-            if (form_->LB_StatusLines->item(i)->text() == line) return true;
+            if (form_->LB_StatusLines->Line(i) == line) return true;
         return false;
     }
     static bool Shown(QWidget* w) { return w->isVisibleTo(w->window()); }

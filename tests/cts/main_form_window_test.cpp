@@ -4,6 +4,7 @@
 // "Run Tests" builds.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include "cts/catalogue/TestCatalogue.h"
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/Windows1252.h"
+#include "platform/gui/MessageList.h"
 
 namespace {
 
@@ -254,6 +256,30 @@ TEST_F(MainFormFixture, ShowPrintPacketsNeedsShiftAndCtrlAndALink) {
     connected->PopupMenu1Popup();
     EXPECT_TRUE(connected->Showprintpackets1->isVisible());  // stays once checked
     TCTSMainForm::SetModifierReader(previous);
+}
+
+// The status list keeps its newest lines behind one note; Copy takes the
+// selected lines among those held, the note like any other, and "Clear
+// Status" takes everything.
+TEST_F(MainFormFixture, StatusListKeepsItsNewestLinesAndCopiesTheSelectedOnes) {
+    TCTSMainForm* form = Open();
+    platform::MessageList* list = form->LB_StatusLines;
+    list->clear();
+    list->SetMaxLines(3);
+    for (int n = 1; n <= 6; ++n) form->OnPrintPacket("line " + std::to_string(n));
+    ASSERT_EQ(list->AllLines(), QStringLiteral("... earlier lines removed\nline 4\nline 5\nline 6\n"));
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("... earlier lines removed\r\nline 5\r\n"));
+    form->OnPrintPacket("line 7");  // line 4 goes, the selected ones stay selected
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("... earlier lines removed\r\nline 5\r\n"));
+    form->BTN_ClearStatus->click();
+    EXPECT_EQ(list->count(), 0);
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 TEST_F(MainFormFixture, InstanceMessageRestoresTheWindow) {

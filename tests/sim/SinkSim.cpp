@@ -201,7 +201,11 @@ void SinkSim::SetAck(Ack ack) {
 }
 void SinkSim::SetDebugFlood(unsigned intervalMs) {
     SINKSIM_LOCKED;
-    floodMs_ = intervalMs;
+    floodInterval_ = std::chrono::milliseconds(intervalMs);
+}
+void SinkSim::SetDebugFloodRate(unsigned perSecond) {
+    SINKSIM_LOCKED;
+    floodInterval_ = std::chrono::microseconds(perSecond == 0 ? 0 : 1000000 / perSecond);
 }
 void SinkSim::ClearFaults() {
     SINKSIM_LOCKED;
@@ -344,25 +348,34 @@ void SinkSim::WaitWireTime(size_t bytes) {
 // Sends the debug texts that are due: on average one per interval, whatever
 // the pace of the sim's loop.
 void SinkSim::Flood() {
-    unsigned intervalMs;
+    std::chrono::microseconds interval;
     {
         std::lock_guard lk(mu_);
-        intervalMs = floodMs_;
+        interval = floodInterval_;
     }
-    if (intervalMs == 0) return;
+    if (interval.count() == 0) return;
     const auto now = clock::now();
     // Far behind (the flood was just switched on, or the line was busy):
     // start again from now instead of catching up.
     if (now - nextFlood_ > std::chrono::milliseconds(100)) nextFlood_ = now;
     while (nextFlood_ <= now && !stop_.IsSet()) {
-        nextFlood_ += std::chrono::milliseconds(intervalMs);
-        std::vector<uint8_t> p{kTypeDebugText};
-        const std::string format = "Debug text %u";
-        p.insert(p.end(), format.begin(), format.end());
-        p.push_back(0);
-        PutLe16(p, floodCount_++);
-        WriteFrame(p);
+        nextFlood_ += interval;
+        WriteFrame(FloodPayload(floodCount_++));
     }
+}
+
+std::vector<uint8_t> SinkSim::FloodPayload(uint16_t n) {
+    std::vector<uint8_t> p{kTypeDebugText};
+    const std::string format = "Debug text %u";
+    p.insert(p.end(), format.begin(), format.end());
+    p.push_back(0);
+    PutLe16(p, n);
+    return p;
+}
+
+unsigned SinkSim::LineRateDebugTexts() {
+    const size_t frameBytes = FloodPayload(0).size() + 2;  // the length byte and the checksum
+    return static_cast<unsigned>(kBaud / kBitsPerByte / frameBytes);
 }
 
 // The answer of a healthy sink to one command payload (code, request).

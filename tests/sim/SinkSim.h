@@ -164,6 +164,11 @@ public:
     // Sends a debug text ("Debug text %u", a running number) every
     // intervalMs ms from the sim's thread; 0 stops it.
     void SetDebugFlood(unsigned intervalMs);
+    // The same at perSecond texts a second (0 stops it).
+    void SetDebugFloodRate(unsigned perSecond);
+    // The most flood texts ("Debug text %u", 19 bytes a frame) a line at
+    // 115200 baud carries in a second: 606.
+    static unsigned LineRateDebugTexts();
 
     // How a command without response data (0x17, 0x1B, 0x26, 0x29, 0x31) is
     // acknowledged: with its own code (the default) or with 71 0C.
@@ -226,6 +231,7 @@ private:
     void Transmit(const uint8_t* bytes, size_t n);
     void WaitWireTime(size_t bytes);
     void Flood();
+    static std::vector<uint8_t> FloodPayload(uint16_t n);
 
     platform::PseudoTerminal pty_;
     platform::StopSignal stop_;
@@ -260,7 +266,7 @@ private:
     Ack ack_ = Ack::OwnCode;
     bool silent_ = false;
     size_t sentUnasked_ = 0;
-    unsigned floodMs_ = 0;
+    std::chrono::microseconds floodInterval_{0};
 
     // Sim thread only.
     std::chrono::steady_clock::time_point lineFreeAt_{};  // the end of the last byte sent

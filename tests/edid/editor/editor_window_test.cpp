@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageList.h"
 #include "support/DesktopHooks.h"
 #include "support/Probe.h"
 #include "support/TextFile.h"
@@ -78,7 +79,7 @@ TEST_F(EditorWindow, StartsWithTheFormsCaptionAndLayout) {
     FindControl<QCheckBox>(form, "CH_Bit");
     FindControl<QTableWidget>(form, "VLE_ValueList");
     FindControl<QScrollArea>(form, "SB_Container");
-    FindControl<QListWidget>(form, "LB_Log");
+    FindControl<platform::MessageList>(form, "LB_Log");
 }
 
 TEST_F(EditorWindow, ShowLogRestoresTheBottomPanelsHeight) {
@@ -288,7 +289,7 @@ TEST_F(EditorWindow, CodecErrorsReachTheLogAndTheHost) {
     EXPECT_EQ(messages[0].number, EC_MSG_ERROR);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Error: ")));
     QStringList log;
-    for (int i = 0; i < form->LB_Log->count(); ++i) log << form->LB_Log->item(i)->text();
+    for (int i = 0; i < form->LB_Log->count(); ++i) log << form->LB_Log->Line(i);
     EXPECT_TRUE(log.contains(messages[0].text));
 }
 
@@ -297,9 +298,9 @@ TEST_F(EditorWindow, TheLogKeepsTheLast1024LinesWithTheLastSelected) {
         ed.Collection()->Root()->OnMessage(EC_LEVEL_INFORMATION, QStringLiteral("line %1").arg(i));
     }
     ASSERT_EQ(form->LB_Log->count(), 1024);
-    EXPECT_EQ(form->LB_Log->item(0)->text(), QStringLiteral("Information: line 6"));
-    EXPECT_EQ(form->LB_Log->currentRow(), 1023);
-    EXPECT_EQ(form->LB_Log->currentItem()->text(), QStringLiteral("Information: line 1029"));
+    EXPECT_EQ(form->LB_Log->Line(0), QStringLiteral("Information: line 6"));
+    EXPECT_EQ(form->LB_Log->currentIndex().row(), 1023);
+    EXPECT_EQ(form->LB_Log->Line(form->LB_Log->currentIndex().row()), QStringLiteral("Information: line 1029"));
 }
 
 TEST_F(EditorWindow, WriteAndReadReachTheHost) {

@@ -617,6 +617,25 @@ TEST_F(SinkProtocol, DebugTextsAreTakenAlwaysAndLoggedOnlyWithTheSwitch) {
     EXPECT_EQ(link.Messages(), std::vector<std::string>{"lane 3 locked"});
 }
 
+// Nobody takes the texts while the sink sends more than the queue holds:
+// the log gets the newest ones after one line that says how many went.
+TEST_F(SinkProtocol, DebugTextsBeyondTheBoundAreCountedInTheLog) {
+    ASSERT_TRUE(link.protocol.close());
+    link.protocol.set_debug_text_bound(3);
+    ASSERT_TRUE(link.protocol.open(link.port.get()));
+    link.protocol.set_debug(true);
+    for (uint16_t n = 1; n <= 10; ++n) link.sim.SendDebugText("text %u", n);
+    // The sim sends what it was given before it answers the command after
+    // next; the texts are then queued ahead of that reply.
+    firmwareversion_t version{};
+    ASSERT_TRUE(link.protocol.get_firmware_version(version));
+    ASSERT_TRUE(link.protocol.get_firmware_version(version));
+    link.protocol.handle_debug_text();
+    EXPECT_EQ(link.Messages(), (std::vector<std::string>{"... 7 debug texts dropped: the window fell behind", "text 8",
+                                                         "text 9", "text 10"}));
+    EXPECT_EQ(dpprotocol_t::DebugTextsDroppedText(1), "... 1 debug text dropped: the window fell behind");
+}
+
 TEST_F(SinkProtocol, AGuiCommandWaitsForTheOtherThreadsTransaction) {
     link.sim.InjectFault(SinkFaultPlan::Held(0x2E));
     link.sim.QueueSdp(0x83, 1, 1, {9});
