@@ -90,7 +90,7 @@ void TCTSMainForm::StartSequence() {
     versionAttempts_ = 0;
     // The sequence holds the link until the pages open or it fails, as the
     // window's other requests do: the firmware dialog's buttons wait for it.
-    TakeLink(WindowRequest::Connection);
+    turns_.Take(LinkTurns::Holder::Connection);
     link_->ProbeLegacyFirmware([this](LinkResult r) { OnFirstContact(r); });
 }
 
@@ -139,7 +139,7 @@ void TCTSMainForm::OnFirstContact(LinkResult result) {
                          QStringLiteral("Please, update firmware \"Tools->Firmware Update\"."));
         BTN_TryConnection->setEnabled(true);
         // The sequence ends here; the firmware dialog can use the link.
-        ReleaseLink(WindowRequest::Connection);
+        turns_.Release(LinkTurns::Holder::Connection);
         return;
     }
     link_->QueryFirmwareVersion(versionReply_.data(), [this](LinkResult r) { OnFirmwareVersion(r); });
@@ -186,7 +186,7 @@ void TCTSMainForm::OnFirmwareVersion(LinkResult result) {
     ShowNotConnected(QStringLiteral("Firmware check failed: ") + QString::fromLatin1(failure.reason),
                      QString::fromLatin1(failure.hint));
     BTN_TryConnection->setEnabled(true);
-    ReleaseLink(WindowRequest::Connection);
+    turns_.Release(LinkTurns::Holder::Connection);
 }
 
 void TCTSMainForm::OnLinkReady() {
@@ -204,7 +204,7 @@ void TCTSMainForm::OnLinkReady() {
     }
     link_->SetStatusPollEnabled(true);
     // The sequence ends: "Update Status" and the dialogs' requests may go out.
-    ReleaseLink(WindowRequest::Connection);
+    turns_.Release(LinkTurns::Holder::Connection);
     MENU_DPCDAccess->setEnabled(true);
     {
         const QSignalBlocker block(TC_PagesTabs);
@@ -231,7 +231,7 @@ void TCTSMainForm::ShowHdcpLampIdle() {
 void TCTSMainForm::DisconnectCOM1Click() {
     if (!link_) return;
     // A run ends first, as "Abort" would end it; only then is the link freed.
-    EndRunForDisconnect();
+    run_.EndForDisconnect();
     FreeLink();
     ShowNotConnected(QStringLiteral("COM Port disconnect by user request"),
                      QStringLiteral("Click 'Try connection' to reconnect ..."));

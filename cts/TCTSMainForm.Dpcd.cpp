@@ -2,7 +2,7 @@
 // the link, the outcome handed back to the dialog for the operation that
 // asked for it. A DPCD access holds the link until its completion: the
 // dialog's buttons are disabled meanwhile, and while another request of the
-// window is out (TCTSMainForm.WindowRequests.cpp).
+// window is out (cts/engine/LinkTurns.h).
 
 #include "cts/TCTSMainForm.h"
 #include "cts/dialogs/TDPCD_Access.h"
@@ -23,7 +23,7 @@ void TCTSMainForm::MENU_DPCDAccessClick() {
 void TCTSMainForm::ReadDpcd(uint32_t address) {
     const platform::Epoch::Ticket operation = dialogs_.dpcd->Operation();
     // The link carries 16 address bits; a wider address is refused, never cut.
-    if (address >= TDPCD_Access::kAddressLimit || !TakeLink(WindowRequest::Dpcd)) {
+    if (address >= TDPCD_Access::kAddressLimit || !link_ || !turns_.Take(LinkTurns::Holder::Dpcd)) {
         dialogs_.dpcd->ShowReadResult(false, 0);
         return;
     }
@@ -32,7 +32,7 @@ void TCTSMainForm::ReadDpcd(uint32_t address) {
 }
 
 void TCTSMainForm::OnDpcdRead(const platform::Epoch::Ticket& operation, LinkResult result) {
-    ReleaseLink(WindowRequest::Dpcd);
+    turns_.Release(LinkTurns::Holder::Dpcd);
     if (!operation.Current()) return;
     if (result == LINK_OK) dialogs_.dpcd->ShowReadResult(true, dpcdByte_);
     else dialogs_.dpcd->ShowReadResult(false, 0);
@@ -40,7 +40,7 @@ void TCTSMainForm::OnDpcdRead(const platform::Epoch::Ticket& operation, LinkResu
 
 void TCTSMainForm::WriteDpcd(uint32_t address, uint8_t data) {
     const platform::Epoch::Ticket operation = dialogs_.dpcd->Operation();
-    if (address >= TDPCD_Access::kAddressLimit || !TakeLink(WindowRequest::Dpcd)) {
+    if (address >= TDPCD_Access::kAddressLimit || !link_ || !turns_.Take(LinkTurns::Holder::Dpcd)) {
         dialogs_.dpcd->ShowWriteResult(false);
         return;
     }
@@ -49,7 +49,7 @@ void TCTSMainForm::WriteDpcd(uint32_t address, uint8_t data) {
 }
 
 void TCTSMainForm::OnDpcdWritten(const platform::Epoch::Ticket& operation, LinkResult result) {
-    ReleaseLink(WindowRequest::Dpcd);
+    turns_.Release(LinkTurns::Holder::Dpcd);
     if (!operation.Current()) return;
     dialogs_.dpcd->ShowWriteResult(result == LINK_OK);
 }

@@ -56,7 +56,7 @@ void TCTSMainForm::RequestEdidTransfer(bool write, uint32_t blockCount) {
     // One transfer at a time, its box included. Without a link nothing
     // happens, nor while the connection sequence holds it (the pages are not
     // open yet).
-    if (EdidTransferActive() || !link_ || !edid_ || windowRequest_ == WindowRequest::Connection) return;
+    if (EdidTransferActive() || !link_ || !edid_ || turns_.HolderNow() == LinkTurns::Holder::Connection) return;
     edidRequest_ = EdidRequest::Transfer;
     // A read is one from here (ended before it starts, it fails as a read);
     // a write once the operator has confirmed it.
@@ -102,14 +102,16 @@ void TCTSMainForm::WriteEdid(uint32_t blockCount) {
 
 // Takes the link (or waits for it) and starts the transfer.
 void TCTSMainForm::BeginEdidTransfer() {
-    switch (TakeLinkOrWait(WindowRequest::EdidTransfer, edidEpoch_.Guard([this] { BeginEdidTransfer(); }))) {
-        case LinkTaken::Now:
+    if (!link_) return edidTransfer_.Fail();
+    switch (turns_.TakeOrWait(LinkTurns::Holder::EdidTransfer, edidEpoch_.Guard([this] { BeginEdidTransfer(); }))) {
+        case LinkTurns::Taken::Now:
             break;
-        case LinkTaken::Waiting:
+        case LinkTurns::Taken::Waiting:
             return;
-        case LinkTaken::Refused:
-            // The link is kept for longer work (a run's start waits for it):
-            // the transfer fails as a busy link does.
+        case LinkTurns::Taken::Refused:
+            // The link is held for longer work (a run, the firmware dialog)
+            // or another start waits for it: the transfer fails as a busy
+            // link does.
             return edidTransfer_.Fail();
     }
     BlockInputForEdidTransfer(true);
@@ -146,7 +148,7 @@ void TCTSMainForm::EndEdidTransfer(bool write, EdidTransfer::State state, std::v
     // The request's posts (its start, a start waiting for the link) do
     // nothing now.
     edidEpoch_.Advance();
-    ReleaseLink(WindowRequest::EdidTransfer);
+    turns_.Release(LinkTurns::Holder::EdidTransfer);
     BlockInputForEdidTransfer(false);
 
     std::string text;

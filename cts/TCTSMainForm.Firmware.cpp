@@ -28,7 +28,7 @@ void TCTSMainForm::QueryFirmwareVersionText() {
     firmwareVersionRetries_ = 0;
     // The query and its repetitions hold the link: "Check Running Version"
     // and "Upgrade" are disabled until the last of them has completed.
-    if (!TakeLink(WindowRequest::FirmwareVersion)) {
+    if (!link_ || !turns_.Take(LinkTurns::Holder::FirmwareVersion)) {
         dialogs_.firmware->SetVersionText(QStringLiteral("<query error>"));
         return;
     }
@@ -40,7 +40,7 @@ void TCTSMainForm::OnFirmwareVersionText(LinkResult result) {
         link_->QueryFirmwareVersion(firmwareDialogReply_.data(), [this](LinkResult r) { OnFirmwareVersionText(r); });
         return;
     }
-    ReleaseLink(WindowRequest::FirmwareVersion);
+    turns_.Release(LinkTurns::Holder::FirmwareVersion);
     if (result == LINK_OK) {
         StoreFirmwareVersion(firmwareDialogReply_);
         dialogs_.firmware->SetVersionText(QStringLiteral("V") + VersionText(firmwareDialogReply_));
@@ -51,7 +51,7 @@ void TCTSMainForm::OnFirmwareVersionText(LinkResult result) {
 
 void TCTSMainForm::StartFirmwareUpdate(const std::string& fileName) {
     // The update holds the link until it ends, also when it ends inside the call.
-    if (!TakeLink(WindowRequest::FirmwareUpdate)) {
+    if (!link_ || !turns_.Take(LinkTurns::Holder::FirmwareUpdate)) {
         OnFirmwareUpdateEnd(false);
         return;
     }
@@ -70,7 +70,7 @@ void TCTSMainForm::OnFirmwareUpdateProgress(uint32_t bytesSent) { dialogs_.firmw
 void TCTSMainForm::OnFirmwareUpdateComplete(LinkResult result) { OnFirmwareUpdateEnd(result == LINK_OK); }
 
 void TCTSMainForm::OnFirmwareUpdateEnd(bool ok) {
-    ReleaseLink(WindowRequest::FirmwareUpdate);
+    turns_.Release(LinkTurns::Holder::FirmwareUpdate);
     if (link_) {
         link_->SetOnUpdateStart(nullptr);
         link_->SetOnProgress(nullptr);

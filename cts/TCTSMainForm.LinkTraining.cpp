@@ -115,12 +115,12 @@ void TCTSMainForm::BuildLinkTrainingPage() {
 
 void TCTSMainForm::BTN_UpdateLinkTrainingClick() {
     // Taking the link disables the button until the completion.
-    if (!TakeLink(WindowRequest::LinkStatus)) return;
+    if (!link_ || !turns_.Take(LinkTurns::Holder::LinkStatus)) return;
     link_->QueryLinkStatus(linkStatusRecord_.data(), [this](LinkResult result) { OnLinkStatus(result); });
 }
 
 void TCTSMainForm::OnLinkStatus(LinkResult result) {
-    ReleaseLink(WindowRequest::LinkStatus);
+    turns_.Release(LinkTurns::Holder::LinkStatus);
     if (result == LINK_REFUSED) {
         platform::ShowMessageBox("Link status query was refused", windowTitle().toStdString(), platform::MsgIcon::None,
                                  platform::MsgButtons::Ok, this);

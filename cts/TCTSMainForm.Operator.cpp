@@ -65,17 +65,18 @@ bool TCTSMainForm::AppMessageHook(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TCTSMainForm::ShowPrompt(int kind, const std::string& testLabel, const std::string& message) {
-    TOperatorInput* dialog = dialogs_.operatorInput;
+void TCTSMainForm::RunView::ShowPrompt(int kind, const std::string& testLabel, const std::string& message) {
+    TOperatorInput* dialog = form.dialogs_.operatorInput;
     if (!dialog) {
         // Without the dialog the prompt is answered as closing it would.
-        QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run_.Stamp(), 0));
+        QCoreApplication::postEvent(&form, new RunEvent(kSendAnswerEvent, form.run_.Stamp(), 0));
         return;
     }
-    dialog->ChannelSelectRequest = [this](int pairIndex) { run_.SelectChannels(pairIndex); };
-    dialog->StatusPollRequest = [this] { run_.QueryTestStatus(); };
+    TestRun* run = &form.run_;
+    dialog->ChannelSelectRequest = [run](int pairIndex) { run->SelectChannels(pairIndex); };
+    dialog->StatusPollRequest = [run] { run->QueryTestStatus(); };
     dialog->Setup(kind, testLabel, message);
-    QCoreApplication::postEvent(this, new RunEvent(kShowPromptEvent, run_.Stamp()));
+    QCoreApplication::postEvent(&form, new RunEvent(kShowPromptEvent, form.run_.Stamp()));
 }
 
 void TCTSMainForm::ShowOperatorInput() {
@@ -88,29 +89,30 @@ void TCTSMainForm::ShowOperatorInput() {
     run_.OperatorAnswered(result == TOperatorInput::ModalResult::Yes ? 1 : 0);
 }
 
-void TCTSMainForm::PostAnswer(int answer) {
+void TCTSMainForm::RunView::PostAnswer(int answer) {
     // The answer is posted kAnswerDelayMs after the dialog has closed. A
     // timer rather than a sleep keeps the window and the link served
     // meanwhile; the posted answer carries the run's ticket as before, so
     // one whose run has ended meanwhile does nothing.
-    auto* delay = new QTimer(this);
+    auto* delay = new QTimer(&form);
     delay->setObjectName(QStringLiteral("AnswerDelay"));
     delay->setSingleShot(true);
     delay->setTimerType(Qt::PreciseTimer);
     delay->setInterval(kAnswerDelayMs);
-    connect(delay, &QTimer::timeout, this, [this, delay, answer, run = run_.Stamp()] {
+    TCTSMainForm* owner = &form;
+    QObject::connect(delay, &QTimer::timeout, owner, [owner, delay, answer, run = form.run_.Stamp()] {
         delay->deleteLater();
-        QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run, answer));
+        QCoreApplication::postEvent(owner, new RunEvent(kSendAnswerEvent, run, answer));
     });
     delay->start();
 }
 
-void TCTSMainForm::PromptStatus(uint8_t status) {
-    if (dialogs_.operatorInput) dialogs_.operatorInput->SetStatus(status);
+void TCTSMainForm::RunView::PromptStatus(uint8_t status) {
+    if (form.dialogs_.operatorInput) form.dialogs_.operatorInput->SetStatus(status);
 }
 
-void TCTSMainForm::PromptChannelDone() {
-    if (dialogs_.operatorInput) dialogs_.operatorInput->ChannelSelectDone();
+void TCTSMainForm::RunView::PromptChannelDone() {
+    if (form.dialogs_.operatorInput) form.dialogs_.operatorInput->ChannelSelectDone();
 }
 
 void TCTSMainForm::EndOperatorPrompt() {

@@ -1,10 +1,12 @@
 // The window's side of a test run: "Run Tests" reads the controls into the
-// run's choice at the click, takes the link (or waits for it) for the
-// run-start firmware check, shows the click's page and rows when the run
-// gets under way and hands it to the run engine (cts/engine/TestRun), whose
-// view the window is: the status list, the running row, the counters, the
-// boxes, the operator prompt and the run's end. "Abort" and the ends from
-// outside (closing the window, "Disconnect COM") go to the engine as well.
+// run's choice at the click and hands it to the run engine
+// (cts/engine/TestRun), which takes its turn of the link, sends the run-start
+// firmware check and runs the tests. The window shows what the engine
+// reports through its RunView: the status list, the running row, the
+// counters, the boxes, the click's page and rows when the run gets under
+// way, the operator prompt (TCTSMainForm.Operator.cpp) and the run's end.
+// "Abort", a click on the test list before the run is under way, and the
+// ends from outside (closing the window, "Disconnect COM") go to the engine.
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,28 +31,25 @@
 
 // ---- the run's view: status list and messages
 
-void TCTSMainForm::AddStatusLine(const std::string& line) { LB_StatusLines->AddLine(platform::FromWindows1252(line)); }
-
-void TCTSMainForm::ScrollStatusToEnd() { LB_StatusLines->scrollToBottom(); }
-
-void TCTSMainForm::ShowRunMessage(const std::string& text, platform::MsgIcon icon) {
-    platform::ShowMessageBox(text, windowTitle().toStdString(), icon, platform::MsgButtons::Ok, this);
+void TCTSMainForm::RunView::AddStatusLine(const std::string& line) {
+    form.LB_StatusLines->AddLine(platform::FromWindows1252(line));
 }
 
-void TCTSMainForm::ShowMessage(const std::string& text, bool error) {
-    ShowRunMessage(text, error ? platform::MsgIcon::Error : platform::MsgIcon::None);
+void TCTSMainForm::RunView::ScrollStatusToEnd() { form.LB_StatusLines->scrollToBottom(); }
+
+void TCTSMainForm::RunView::ShowMessage(const std::string& text, bool error) {
+    platform::ShowMessageBox(text, form.windowTitle().toStdString(),
+                             error ? platform::MsgIcon::Error : platform::MsgIcon::None, platform::MsgButtons::Ok,
+                             &form);
 }
 
-void TCTSMainForm::ShowRunningTest(const UCTSTest& test) { ShowRunningRow(test.TestId() - groupOffset_ - 1); }
-
-void TCTSMainForm::RefreshCounters() { RefreshTestCounters(); }
-
-void TCTSMainForm::RebuildLink() { Reconnect(); }
-
-void TCTSMainForm::SetRunTestsEnabled(bool enabled) {
-    BTN_RunTests->setEnabled(enabled);
-    run_.RunTestsEnabled(enabled);
+void TCTSMainForm::RunView::ShowRunningTest(const UCTSTest& test) {
+    form.ShowRunningRow(test.TestId() - form.groupOffset_ - 1);
 }
+
+void TCTSMainForm::RunView::RefreshCounters() { form.RefreshTestCounters(); }
+
+void TCTSMainForm::RunView::RebuildLink() { form.Reconnect(); }
 
 // ---- "Run Tests"
 
@@ -92,85 +91,37 @@ RunChoice TCTSMainForm::ReadRunChoice(const TestParameterInputs& inputs) const {
 }
 
 void TCTSMainForm::StartTestRun(const TestParameterInputs& inputs) {
-    if (!link_ || run_.Running()) return;
     // Everything the run is made of is taken now, at the click, even when it
     // has to wait for the link: the operator may switch pages or change the
-    // controls meanwhile.
-    run_.Choose(ReadRunChoice(inputs));
-    if (runStartPending_) {
-        // A click on the list enabled "Run Tests" again before the run got
-        // under way, and the operator clicked it: this click's choice is the
-        // run's now, on the start already waiting or out.
-        SetRunTestsEnabled(false);
-        return;
-    }
-    const bool wasEnabled = BTN_RunTests->isEnabled();
-    runStartPending_ = true;
-    SetRunTestsEnabled(false);
-    if (BeginRunStart()) return;
-    // The link is held long by another request of the window: no run.
-    runStartPending_ = false;
-    SetRunTestsEnabled(wasEnabled);
+    // controls meanwhile. A refused start leaves "Run Tests" as it was.
+    if (run_.RequestStart(ReadRunChoice(inputs)) != TestRun::StartAnswer::Refused) BTN_RunTests->setEnabled(false);
 }
 
-bool TCTSMainForm::BeginRunStart() {
-    // A request of another part of the window that is out (the link status,
-    // a DPCD access) ends first; the firmware check then goes out in a turn
-    // of its own.
-    switch (TakeLinkOrWait(WindowRequest::RunStart, [this] { BeginRunStart(); })) {
-        case LinkTaken::Now:
-            break;
-        case LinkTaken::Waiting:
-            return true;
-        case LinkTaken::Refused:
-            return false;
-    }
-    const auto checked = [this](LinkResult r) { OnRunFirmwareCheck(r); };
-    link_->QueryFirmwareVersion(runVersionReply_.data(), MV_Comm::Completion(run_.Stamp(), checked));
-    return true;
+void TCTSMainForm::RunView::FirmwareChecked(const std::array<uint8_t, 3>& version) {
+    form.StoreFirmwareVersion(version);
+    if (form.link_) form.link_->SetOnMessage([f = &form](const std::string& text) { f->OnPrintPacket(text); });
 }
 
-void TCTSMainForm::OnRunFirmwareCheck(LinkResult result) {
-    runStartPending_ = false;
-    ReleaseLink(WindowRequest::RunStart);
-    if (result == LINK_OK) {
-        StoreFirmwareVersion(runVersionReply_);
-        PrepareTestRun();
-        return;
-    }
-    ShowRunMessage(std::string("Failed to start test cycle: ") + RunTexts::LinkResultText(result),
-                   platform::MsgIcon::Error);
-    SetRunTestsEnabled(true);
-}
+void TCTSMainForm::RunView::StartFailed() { form.BTN_RunTests->setEnabled(true); }
 
-void TCTSMainForm::ShowRunChoice() {
+void TCTSMainForm::RunView::Preparing(const RunChoice& choice) {
     // The page of the click comes back if the operator has switched away
     // (only the selection taken at the click runs), with that selection.
-    const RunChoice& choice = run_.Choice();
-    if (TC_PagesTabs->currentIndex() != choice.tab) TC_PagesTabs->setCurrentIndex(choice.tab);
-    const int rowCount = LV_TestList->topLevelItemCount();
+    if (form.TC_PagesTabs->currentIndex() != choice.tab) form.TC_PagesTabs->setCurrentIndex(choice.tab);
+    QTreeWidget* list = form.LV_TestList;
+    const int rowCount = list->topLevelItemCount();
     for (int row = 0; row < rowCount; ++row) {
         const size_t at = static_cast<size_t>(row);
-        LV_TestList->topLevelItem(row)->setSelected(at < choice.selection.size() && choice.selection[at]);
+        list->topLevelItem(row)->setSelected(at < choice.selection.size() && choice.selection[at]);
     }
-}
-
-void TCTSMainForm::PrepareTestRun() {
-    if (!link_) return;
-    link_->SetOnMessage([this](const std::string& text) { OnPrintPacket(text); });
-    // A click on the list meanwhile enabled "Run Tests" again: no run.
-    if (run_.StartUndone()) return;
-    ShowRunChoice();
-    link_->SetStatusPollEnabled(false);
-    SetRunningState(true);
-    BTN_Abort->setEnabled(true);
+    if (form.link_) form.link_->SetStatusPollEnabled(false);
+    form.SetRunningState(true);
+    form.BTN_Abort->setEnabled(true);
     // The DPCD dialog's requests would meet the run's.
-    CloseDpcdAccess();
-    const int rowCount = LV_TestList->topLevelItemCount();
-    savedSelection_.assign(static_cast<size_t>(rowCount), false);
+    form.CloseDpcdAccess();
+    form.savedSelection_.assign(static_cast<size_t>(rowCount), false);
     for (int row = 0; row < rowCount; ++row)
-        savedSelection_[static_cast<size_t>(row)] = LV_TestList->topLevelItem(row)->isSelected();
-    run_.Start();
+        form.savedSelection_[static_cast<size_t>(row)] = list->topLevelItem(row)->isSelected();
 }
 
 // ---- abort and the end of a run
@@ -180,21 +131,18 @@ void TCTSMainForm::BTN_AbortClick() {
     BTN_Abort->setEnabled(false);
 }
 
-void TCTSMainForm::EndRunForDisconnect() { run_.EndForDisconnect(); }
-
-void TCTSMainForm::EndTestRun() { run_.End(); }
-
-void TCTSMainForm::Ended() {
-    EndOperatorPrompt();
-    SetRunningState(false);
-    reportSaved_ = false;
-    ShowRunningRow(-1);
-    const int rowCount = LV_TestList->topLevelItemCount();
-    for (int row = 0; row < rowCount && row < static_cast<int>(savedSelection_.size()); ++row)
-        LV_TestList->topLevelItem(row)->setSelected(savedSelection_[static_cast<size_t>(row)]);
-    if (link_) link_->SetStatusPollEnabled(true);
-    SetRunTestsEnabled(true);
-    BTN_RunTests->setFocus();
+void TCTSMainForm::RunView::Ended() {
+    form.EndOperatorPrompt();
+    form.SetRunningState(false);
+    form.reportSaved_ = false;
+    form.ShowRunningRow(-1);
+    QTreeWidget* list = form.LV_TestList;
+    const std::vector<bool>& saved = form.savedSelection_;
+    for (int row = 0; row < list->topLevelItemCount() && row < static_cast<int>(saved.size()); ++row)
+        list->topLevelItem(row)->setSelected(saved[static_cast<size_t>(row)]);
+    if (form.link_) form.link_->SetStatusPollEnabled(true);
+    form.BTN_RunTests->setEnabled(true);
+    form.BTN_RunTests->setFocus();
 }
 
 void TCTSMainForm::SetRunningState(bool r) {

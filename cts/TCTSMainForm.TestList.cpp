@@ -263,7 +263,10 @@ int TCTSMainForm::ConnectionImageIndex() const {
 
 void TCTSMainForm::LV_TestListSelectItem() {
     const int selected = static_cast<int>(LV_TestList->selectedItems().size());
-    SetRunTestsEnabled(selected >= 1);
+    BTN_RunTests->setEnabled(selected >= 1);
+    // Before the run is under way, a click that leaves rows selected undoes
+    // its start (one that leaves none, after it, does not bring it back).
+    if (selected >= 1) run_.UndoStart();
     const int picture = selected == 1 ? ConnectionImageIndex() : -1;
     if (picture >= 0) {
         IMG_Connections->setPixmap(ImgListing()[static_cast<size_t>(picture)]);

@@ -455,7 +455,7 @@ bool TCTSMainForm::FormCloseQuery() {
             platform::MsgIcon::Question, platform::MsgButtons::YesNo, this);
         if (answer != platform::MsgResult::Yes) return false;
         // The run ends now; a completion that arrives later does nothing.
-        EndTestRun();
+        run_.End();
     }
     if (!reportSaved_) {
         // Yes closes only when the report was written.

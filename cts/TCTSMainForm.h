@@ -22,6 +22,7 @@
 #include "cts/catalogue/TestCatalogue.h"
 #include "cts/catalogue/UCTSTest.h"
 #include "cts/engine/EdidTransfer.h"
+#include "cts/engine/LinkTurns.h"
 #include "cts/engine/TestRun.h"
 #include "cts/params/TestParameterBlock.h"
 #include "edid/ECLibrary.h"
@@ -65,7 +66,7 @@ class Lamp;
 class MessageList;
 }  // namespace platform
 
-class TCTSMainForm : public QMainWindow, private TestRunView {
+class TCTSMainForm : public QMainWindow {
 public:
     // The name of the single-instance lock and of its message endpoint.
     static constexpr const char* kInstanceName = "CTS_GUI_MEROVAN080509";
@@ -276,8 +277,8 @@ public:
     // exactly when the report was written whole (the report-saved flag is
     // then set).
     bool MENU_SaveReportClick();
-    // Whether the report of the last run was saved; the run engine clears it
-    // when a run ends.
+    // Whether the report of the last run was saved; cleared when a run ends
+    // (the run's view, at the engine's word).
     bool ReportSaved() const { return reportSaved_; }
     void SetReportSaved(bool saved) { reportSaved_ = saved; }
     // The test records the report shows (the run engine fills the list).
@@ -303,9 +304,6 @@ public:
     void BTN_AbortClick();
     // The test records, sorted by test ID while a run goes on.
     const std::vector<std::unique_ptr<UCTSTest>>& TestRecords() const { return tests_; }
-    // Ends a run "Disconnect COM" interrupts, before the link is freed: as
-    // "Abort" would at the next completion, with its message.
-    void EndRunForDisconnect();
 
     // ---- operator feedback (TCTSMainForm.Operator.cpp)
     // The application-wide hook of the two posted events: the prompt to show
@@ -430,35 +428,14 @@ private:
     EdidTransfer edidTransfer_{edidView_};
 
     // ---- the window's own requests (TCTSMainForm.WindowRequests.cpp)
-    // The link serves one request at a time, and the window never issues one
-    // while another of its own is out. The connection sequence holds the link
-    // from its probe until the pages open (or it fails), a run from its
-    // start, the link-status query, a DPCD access and the firmware dialog's
-    // query or update until their last completion, an E-EDID transfer from
-    // its first block to its last. Their controls are disabled meanwhile; a
-    // run's or a transfer's start that meets the link-status query or a DPCD
-    // access waits for it, any other start is refused.
-    enum class WindowRequest {
-        None,
-        Connection,
-        RunStart,
-        LinkStatus,
-        Dpcd,
-        FirmwareVersion,
-        FirmwareUpdate,
-        EdidTransfer
-    };
-    enum class LinkTaken { Now, Waiting, Refused };
-    // Whether a request of `who` may go out now: true after taking the link.
-    bool TakeLink(WindowRequest who);
-    // As TakeLink for a start. Waiting: the start is the click's own, decided
-    // then, so the caller keeps what the operator chose at the call and
-    // shows the start as under way (its control disabled). The link is kept
-    // for `who` from the moment the request out ends, and `start` runs in a
-    // turn of its own; there TakeLink or TakeLinkOrWait for `who` gives it
-    // the link at once. A start that does not take it leaves it free.
-    LinkTaken TakeLinkOrWait(WindowRequest who, std::function<void()> start);
-    void ReleaseLink(WindowRequest who);
+    // Whose turn it is to use the link (cts/engine/LinkTurns): the window
+    // takes it for each request of its own and gives it back at the last
+    // completion; the controls that would issue another are disabled
+    // meanwhile. A start that waits for a short request goes on in a turn of
+    // its own, stamped with the window's epoch.
+    LinkTurns turns_{[this](std::function<void()> turn) { PostTurn(std::move(turn)); },
+                     [this] { UpdateWindowRequestControls(); }};
+    void PostTurn(std::function<void()> turn);
     // The link is freed or replaced: every request of the window out on it
     // ends as failed, and a start waiting for it is dropped.
     void EndWindowRequests();
@@ -467,10 +444,6 @@ private:
     // is freed.
     void FreeLink();
     void UpdateWindowRequestControls();
-    WindowRequest windowRequest_ = WindowRequest::None;
-    WindowRequest waitingFor_ = WindowRequest::None;  // who `waitingStart_` takes the link for
-    std::function<void()> waitingStart_;
-    bool handedOver_ = false;  // the link was kept for a waiting start that has not taken it yet
 
     // ---- test settings files (TCTSMainForm.Settings.cpp)
     void ConnectSettingsMenu();
@@ -479,33 +452,32 @@ private:
     std::vector<std::string> ApplyTestSettings(const LoadedTestSettings& loaded);
 
     // ---- test runs (TCTSMainForm.Run.cpp)
-    void StartTestRun(const TestParameterInputs& inputs);  // "Run Tests" after the parameter block
+    // "Run Tests" after the parameter block: the controls read into the
+    // run's choice, handed to the run engine.
+    void StartTestRun(const TestParameterInputs& inputs);
     RunChoice ReadRunChoice(const TestParameterInputs& inputs) const;
-    // Takes the link (or waits for it) and sends the firmware check; false
-    // when the link is refused.
-    bool BeginRunStart();
-    void ShowRunChoice();  // the click's page and rows, shown when the run gets under way
-    void OnRunFirmwareCheck(LinkResult result);
-    void PrepareTestRun();
-    // Ends a running run without a message (the window closes).
-    void EndTestRun();
     void SetRunningState(bool running);
-    // Every place that enables or disables "Run Tests" goes through here: the
-    // run hears of it (a click on the list undoes a start not yet under way).
-    void SetRunTestsEnabled(bool enabled);
-    void ShowRunMessage(const std::string& text, platform::MsgIcon icon);
-    // The run's view (TestRunView).
-    void AddStatusLine(const std::string& line) override;
-    void ScrollStatusToEnd() override;
-    void ShowRunningTest(const UCTSTest& test) override;
-    void RefreshCounters() override;
-    void ShowMessage(const std::string& text, bool error) override;
-    void ShowPrompt(int kind, const std::string& testLabel, const std::string& message) override;
-    void PromptStatus(uint8_t status) override;
-    void PromptChannelDone() override;
-    void PostAnswer(int answer) override;
-    void Ended() override;
-    void RebuildLink() override;
+    // The run's view: the status list, the running row, the counters, the
+    // boxes, the click's page and rows when the run gets under way, the
+    // operator prompt (TCTSMainForm.Operator.cpp) and the run's end.
+    struct RunView final : TestRunView {
+        explicit RunView(TCTSMainForm& owner) : form(owner) {}
+        void AddStatusLine(const std::string& line) override;
+        void ScrollStatusToEnd() override;
+        void ShowRunningTest(const UCTSTest& test) override;
+        void RefreshCounters() override;
+        void ShowMessage(const std::string& text, bool error) override;
+        void FirmwareChecked(const std::array<uint8_t, 3>& version) override;
+        void Preparing(const RunChoice& choice) override;
+        void StartFailed() override;
+        void ShowPrompt(int kind, const std::string& testLabel, const std::string& message) override;
+        void PromptStatus(uint8_t status) override;
+        void PromptChannelDone() override;
+        void PostAnswer(int answer) override;
+        void Ended() override;
+        void RebuildLink() override;
+        TCTSMainForm& form;
+    };
 
     // ---- operator feedback (TCTSMainForm.Operator.cpp)
     void InstallAppMessageHook();
@@ -539,10 +511,9 @@ private:
     ECHandle edid_ = nullptr;
 
     // ---- test runs (TCTSMainForm.Run.cpp)
-    // The run engine, on the window's records and link, the window its view.
-    TestRun run_{tests_, [this] { return link_.get(); }, *this};
-    std::array<uint8_t, 3> runVersionReply_{};
-    bool runStartPending_ = false;      // from the click to the firmware check's completion
+    // The run engine, on the window's records, link and turns of the link.
+    RunView runView_{*this};
+    TestRun run_{tests_, [this] { return link_.get(); }, turns_, runView_};
     std::vector<bool> savedSelection_;  // the rows selected when the run got under way
 
     // ---- operator feedback (TCTSMainForm.Operator.cpp)

@@ -1,6 +1,7 @@
 #include "cts/engine/TestRun.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cts/catalogue/TestCatalogue.h"
 #include "cts/engine/RunTexts.h"
@@ -32,23 +33,77 @@ bool IsPrompt(int8_t code) {
 
 }  // namespace
 
-TestRun::TestRun(std::vector<std::unique_ptr<UCTSTest>>& records, std::function<MV_Comm*()> link, TestRunView& view)
-    : records_(records), link_(std::move(link)), view_(view) {}
+TestRun::TestRun(std::vector<std::unique_ptr<UCTSTest>>& records, std::function<MV_Comm*()> link, LinkTurns& turns,
+                 TestRunView& view)
+    : records_(records), link_(std::move(link)), turns_(turns), view_(view) {}
 
-// ---- before the run
+// ---- the start
 
-void TestRun::Choose(RunChoice choice) {
-    choice_ = std::move(choice);
-    startUndone_ = false;
+bool TestRun::StartPending() const {
+    return turns_.HolderNow() == LinkTurns::Holder::RunStart || turns_.WaitingFor() == LinkTurns::Holder::RunStart;
 }
 
-void TestRun::RunTestsEnabled(bool enabled) {
-    if (!running_) startUndone_ = enabled;
+TestRun::StartAnswer TestRun::RequestStart(RunChoice choice) {
+    if (running_ || !link_()) return StartAnswer::Refused;
+    if (StartPending()) {
+        // The start waiting or out is this click's now.
+        choice_ = std::move(choice);
+        startUndone_ = false;
+        return StartAnswer::Replaced;
+    }
+    // The check's completion comes in a later turn, whichever way it goes out.
+    const StartAnswer answer = BeginStart();
+    if (answer == StartAnswer::Refused) return answer;
+    choice_ = std::move(choice);
+    startUndone_ = false;
+    return answer;
+}
+
+TestRun::StartAnswer TestRun::BeginStart() {
+    // A short request of the window that is out (the link status, a DPCD
+    // access) ends first; the firmware check then goes out in a turn of its
+    // own, where the link is kept for it.
+    switch (turns_.TakeOrWait(LinkTurns::Holder::RunStart, [this] { BeginStart(); })) {
+        case LinkTurns::Taken::Now:
+            break;
+        case LinkTurns::Taken::Waiting:
+            return StartAnswer::Waiting;
+        case LinkTurns::Taken::Refused:
+            return StartAnswer::Refused;
+    }
+    MV_Comm* link = link_();
+    if (!link) {
+        turns_.Release(LinkTurns::Holder::RunStart);
+        return StartAnswer::Refused;
+    }
+    link->QueryFirmwareVersion(versionReply_.data(), MV_Comm::Completion(epoch_.Stamp(), [this](LinkResult result) {
+                                   OnStartChecked(result);
+                               }));
+    return StartAnswer::Sent;
+}
+
+void TestRun::UndoStart() {
+    if (StartPending()) startUndone_ = true;
+}
+
+void TestRun::OnStartChecked(LinkResult result) {
+    turns_.Release(LinkTurns::Holder::RunStart);
+    if (result != LINK_OK) {
+        view_.ShowMessage(std::string("Failed to start test cycle: ") + RunTexts::LinkResultText(result), true);
+        view_.StartFailed();
+        return;
+    }
+    view_.FirmwareChecked(versionReply_);
+    // A click on the list undid the start meanwhile: no run, not a word.
+    if (startUndone_ || !link_()) return;
+    view_.Preparing(choice_);
+    Start();
 }
 
 // ---- run preparation
 
 void TestRun::Start() {
+    turns_.Take(LinkTurns::Holder::Run);
     running_ = true;
     abortRequested_ = false;
     for (const auto& record : records_) record->SetSelected(false);
@@ -424,5 +479,6 @@ void TestRun::EndRun() {
     answerWaiting_ = false;
     dialogRequestPending_ = false;
     running_ = false;
+    turns_.Release(LinkTurns::Holder::Run);
     view_.Ended();
 }

@@ -1,6 +1,10 @@
 #pragma once
-// TestRun: Vardeko's run engine without a window. From the run's choice
-// (RunChoice) it makes or reselects a test record per selected test, sends
+// TestRun: Vardeko's run engine without a window. "Run Tests" hands it the
+// click's choice (RunChoice); it takes its turn of the window's link
+// (LinkTurns: at once, or once a short request out has ended) and sends the
+// run-start firmware check. A click on the test list before that check's
+// completion undoes the start: the check has gone out, nothing follows. Then
+// it makes or reselects a test record per selected test, sends
 // the colorimetry list and the video time-stamp configuration when a selected
 // test needs them, then runs every selected test once per iteration, each as
 // a chain of link requests:
@@ -19,14 +23,16 @@
 // test's too. The requests of an operator prompt (status polls, channel
 // requests, the answer) share the one repetition the result query that
 // brought the prompt left. "Abort" ends the run at the next completion (an
-// instrument that waits for a kind-4 answer gets 0 first).
+// instrument that waits for an operator answer gets 0 first).
 //
-// Every completion carries a ticket of the run's epoch, which moves on when
-// the run ends: a reply that comes after the end is dropped by the link,
-// which then copies nothing into the run's buffers. Each completion issues at
-// most one request, so at most one of the run's requests is out at a time;
-// the operator dialog's status poll and channel requests are the run's too,
-// and the answer waits until none of them is out.
+// The run holds the link (LinkTurns::Holder::Run) from its preparation to its
+// end. Every completion, the start's check included, carries a ticket of the
+// run's epoch, which moves on when the run ends: a reply that comes after the
+// end is dropped by the link, which then copies nothing into the run's
+// buffers. Each completion issues at most one request, so at most one of the
+// run's requests is out at a time; the operator dialog's status poll and
+// channel requests are the run's too, and the answer waits until none of them
+// is out.
 //
 // What the operator sees goes through a TestRunView. GUI thread only.
 #include <array>
@@ -39,6 +45,7 @@
 
 #include "cts/catalogue/TestResultRecord.h"
 #include "cts/catalogue/UCTSTest.h"
+#include "cts/engine/LinkTurns.h"
 #include "cts/engine/RunChoice.h"
 #include "link/MV_Comm.h"
 #include "platform/Epoch.h"
@@ -57,6 +64,15 @@ public:
     // A message box: the run's end ("Testing Sequence Complete.", "Testing
     // sequence Aborted") or, with `error`, a failure text.
     virtual void ShowMessage(const std::string& text, bool error) = 0;
+    // The run-start firmware check answered with the instrument's version
+    // characters (also for a start undone meanwhile).
+    virtual void FirmwareChecked(const std::array<uint8_t, 3>& version) = 0;
+    // The run gets under way with the click's choice: its page and rows are
+    // shown again and the controls locked.
+    virtual void Preparing(const RunChoice& choice) = 0;
+    // The run-start firmware check failed (its box has been shown): no run,
+    // "Run Tests" is usable again.
+    virtual void StartFailed() = 0;
     // The operator prompt: show it (kind 4 or 6 to 9, the test's label, the
     // record's text), the status poll's reply, the channel request's end, and
     // the operator's answer, ready to be sent (hand it back with SendAnswer).
@@ -74,25 +90,33 @@ class TestRun {
 public:
     // The records are the window's list (it owns them; "Clear Results" and
     // the report use them); `link` gives the window's link at the time of
-    // each request, or nullptr while there is none.
-    TestRun(std::vector<std::unique_ptr<UCTSTest>>& records, std::function<MV_Comm*()> link, TestRunView& view);
+    // each request, or nullptr while there is none; `turns` says when the
+    // run may use it.
+    TestRun(std::vector<std::unique_ptr<UCTSTest>>& records, std::function<MV_Comm*()> link, LinkTurns& turns,
+            TestRunView& view);
     TestRun(const TestRun&) = delete;
     TestRun& operator=(const TestRun&) = delete;
 
-    // ---- before the run: the click's choice, and the window's word about "Run Tests"
-    // The choice of the latest click of "Run Tests"; the start is wanted.
-    void Choose(RunChoice choice);
-    const RunChoice& Choice() const { return choice_; }
-    // The window enabled or disabled "Run Tests" (a click on the list enables
-    // it). Enabled before the run is under way, it undoes the start: run
-    // preparation then stops without a word.
-    void RunTestsEnabled(bool enabled);
-    bool StartUndone() const { return startUndone_; }
+    // ---- the start
+    // Sent: the firmware check is out. Waiting: a short request of the window
+    // is out, the check follows in a turn of its own once it has ended.
+    // Replaced: a start is already waiting or out (a click on the list undid
+    // it and "Run Tests" was clicked again): this click's choice is the run's
+    // now. Refused: a run goes on, there is no link, or the link is held long
+    // (or kept for another start); nothing is sent.
+    enum class StartAnswer { Sent, Waiting, Replaced, Refused };
+    // "Run Tests" with the choice read at its click, whatever the controls
+    // show by the time the link is free for it.
+    StartAnswer RequestStart(RunChoice choice);
+    // A click on the test list that leaves rows selected: a start not yet
+    // under way is undone (its check still goes out or completes; nothing
+    // follows it). Does nothing otherwise. Only a new "Run Tests" wants the
+    // run again: a later click that leaves no row selected does not.
+    void UndoStart();
+    // From the click to the firmware check's completion (or the link's end).
+    bool StartPending() const;
 
     // ---- the run
-    // Run preparation with the chosen run: the records, the iterations, the
-    // colorimetry list and time-stamp configuration, then the first test.
-    void Start();
     bool Running() const { return running_; }
     // "Abort": the next completion (or the sequencer) ends the run.
     void RequestAbort() { abortRequested_ = true; }
@@ -142,6 +166,11 @@ public:
 
 private:
     using Handler = void (TestRun::*)(LinkResult);
+    StartAnswer BeginStart();  // takes the link (or waits for it) and sends the firmware check
+    void OnStartChecked(LinkResult result);
+    // Run preparation with the chosen run: the records, the iterations, the
+    // colorimetry list and time-stamp configuration, then the first test.
+    void Start();
     MV_Comm::Completion CompletionOf(Handler handler);
     // Sends a request of the chain with a repetition of its own (as
     // `repetition` when given, else as itself).
@@ -171,10 +200,12 @@ private:
 
     std::vector<std::unique_ptr<UCTSTest>>& records_;
     std::function<MV_Comm*()> link_;
+    LinkTurns& turns_;
     TestRunView& view_;
 
     RunChoice choice_;
     bool startUndone_ = false;
+    std::array<uint8_t, 3> versionReply_{};  // the run-start firmware check's reply
     bool running_ = false;
     bool abortRequested_ = false;
     platform::Epoch epoch_;  // moves on with every run's end: late completions are dropped

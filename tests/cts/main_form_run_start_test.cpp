@@ -5,7 +5,11 @@
 // the iteration count of the click are what the run sends, whatever the
 // operator changes before the link is free for it. A click on the list
 // meanwhile enables "Run Tests" again, and then no run starts; a second
-// "Run Tests" after it makes that click's choice the run's.
+// "Run Tests" after it makes that click's choice the run's. A list left with
+// no row selected after that click (by a click or a page change) disables
+// "Run Tests", and the start stays undone. "Disconnect COM" meanwhile drops the start; the next link runs
+// the next click's run. A start that meets a start already waiting is
+// refused: "Run Tests" stays usable and nothing is sent for it.
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -13,13 +17,14 @@
 
 #include "RunFixture.h"
 #include "cts/dialogs/TDPCD_Access.h"
+#include "support/EdidFixtures.h"
 
 namespace {
 
 using cts_test::RunFixture;
 
 constexpr uint8_t kVersion = 0x1C, kDpcdRead = 0x1A, kLinkStatus = 0x19;
-constexpr int kLinkLayerTab = 0, kAudioTab = 3, kLinkTrainingTab = 4;
+constexpr int kLinkLayerTab = 0, kHdcpTab = 1, kAudioTab = 3, kLinkTrainingTab = 4, kEdidTab = 5;
 const std::string kComplete = "Testing Sequence Complete.";
 
 enum class Holder { DpcdRead, LinkStatus, OwnFirmwareCheck };
@@ -27,7 +32,29 @@ enum class Meanwhile {
     SwitchPageAndEditControls,  // no click on the list: the click's run goes on
     ClickRowOnOtherPage,        // "Run Tests" enabled again: no run
     ClickRowThenRunTestsAgain,  // the second click's run
+    ClickRowThenSelectNone,     // "Run Tests" disabled again: still no run
+    ClickRowThenSwitchPage,     // the new page's list has no row selected: as above
+    DisconnectCom,              // the start goes with the link
 };
+
+// What became of the click's start.
+enum class Outcome { FirstClicksRun, SecondClicksRun, NoRun, LinkGone };
+
+Outcome OutcomeOf(Meanwhile m) {
+    switch (m) {
+        case Meanwhile::SwitchPageAndEditControls:
+            return Outcome::FirstClicksRun;
+        case Meanwhile::ClickRowThenRunTestsAgain:
+            return Outcome::SecondClicksRun;
+        case Meanwhile::ClickRowOnOtherPage:
+        case Meanwhile::ClickRowThenSelectNone:
+        case Meanwhile::ClickRowThenSwitchPage:
+            return Outcome::NoRun;
+        case Meanwhile::DisconnectCom:
+            return Outcome::LinkGone;
+    }
+    return Outcome::NoRun;
+}
 
 struct StartCase {
     Holder holder;
@@ -53,6 +80,12 @@ const char* NameOf(Meanwhile m) {
             return "ClickRowOnOtherPage";
         case Meanwhile::ClickRowThenRunTestsAgain:
             return "ClickRowThenRunTestsAgain";
+        case Meanwhile::ClickRowThenSelectNone:
+            return "ClickRowThenSelectNone";
+        case Meanwhile::ClickRowThenSwitchPage:
+            return "ClickRowThenSwitchPage";
+        case Meanwhile::DisconnectCom:
+            return "DisconnectCom";
     }
     return "";
 }
@@ -108,6 +141,22 @@ protected:
                 EXPECT_FALSE(form->BTN_RunTests->isEnabled());
                 secondBlock_ = form->LastBuild().block;
                 break;
+            case Meanwhile::ClickRowThenSelectNone:
+                Select(form, {1}, kAudioTab);
+                ASSERT_TRUE(form->BTN_RunTests->isEnabled());
+                Select(form, {}, kAudioTab);
+                ASSERT_FALSE(form->BTN_RunTests->isEnabled());
+                break;
+            case Meanwhile::ClickRowThenSwitchPage:
+                Select(form, {1}, kAudioTab);
+                ASSERT_TRUE(form->BTN_RunTests->isEnabled());
+                form->TC_PagesTabs->setCurrentIndex(kHdcpTab);
+                ASSERT_FALSE(form->BTN_RunTests->isEnabled());
+                break;
+            case Meanwhile::DisconnectCom:
+                form->DisconnectCOM1->trigger();
+                ASSERT_EQ(form->Link(), nullptr);
+                break;
         }
     }
 
@@ -134,16 +183,40 @@ TEST_P(RunStartThatWaits, RunsWhatTheClickChose) {
     if (HasFatalFailure()) return;
     sim_.ReleaseHeld();
 
+    const Outcome outcome = OutcomeOf(c.meanwhile);
+    if (outcome == Outcome::LinkGone) {
+        // No check goes out for a start that waited; one out goes with its
+        // link (which may be freed before it has put it on the line).
+        // Nothing of the start is left: the next link runs the next click's
+        // run.
+        if (c.holder == Holder::OwnFirmwareCheck) {
+            EXPECT_LE(sim_.CountReceived(kVersion), 1u);
+        } else {
+            EXPECT_EQ(sim_.CountReceived(kVersion), 0u);
+        }
+        EXPECT_FALSE(form->Running());
+        EXPECT_TRUE(tests_.Started().empty());
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+        QTest::mouseClick(form->BTN_TryConnection, Qt::LeftButton);
+        ASSERT_TRUE(WaitConnected());
+        Select(form, {1});
+        ASSERT_TRUE(RunToEnd(form, boxes));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kComplete});
+        EXPECT_EQ(tests_.Started(), std::vector<int>{1});
+        return;
+    }
     // The run's firmware check goes out once the held request has ended.
     ASSERT_TRUE(WaitFor([this] { return sim_.CountReceived(kVersion) == 1; }));
-    if (c.meanwhile == Meanwhile::ClickRowOnOtherPage) {
+    if (outcome == Outcome::NoRun) {
         // Its completion is delivered before the link serves another.
         ASSERT_TRUE(SettleLink(form));
         EXPECT_TRUE(tests_.Started().empty());
         EXPECT_FALSE(form->Running());
         EXPECT_TRUE(form->BTN_RunTests->isVisible());
-        EXPECT_TRUE(form->BTN_RunTests->isEnabled());
-        EXPECT_EQ(form->TC_PagesTabs->currentIndex(), kAudioTab);
+        // "Run Tests" as the list left it, on the page the operator left.
+        EXPECT_EQ(form->BTN_RunTests->isEnabled(), c.meanwhile == Meanwhile::ClickRowOnOtherPage);
+        EXPECT_EQ(form->TC_PagesTabs->currentIndex(),
+                  c.meanwhile == Meanwhile::ClickRowThenSwitchPage ? kHdcpTab : kAudioTab);
         EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
         return;
     }
@@ -151,7 +224,7 @@ TEST_P(RunStartThatWaits, RunsWhatTheClickChose) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kComplete});
     EXPECT_EQ(sim_.CountReceived(kVersion), 1u) << "one firmware check for the run";
 
-    const bool second = c.meanwhile == Meanwhile::ClickRowThenRunTestsAgain;
+    const bool second = outcome == Outcome::SecondClicksRun;
     const int testId = second ? 65 : 5;
     const auto& block = second ? secondBlock_ : clickBlock;
     EXPECT_EQ(tests_.Started(), std::vector<int>(second ? 1 : 2, testId));
@@ -179,9 +252,60 @@ std::vector<StartCase> AllCases() {
     std::vector<StartCase> cases;
     for (Holder h : {Holder::DpcdRead, Holder::LinkStatus, Holder::OwnFirmwareCheck})
         for (Meanwhile m : {Meanwhile::SwitchPageAndEditControls, Meanwhile::ClickRowOnOtherPage,
-                            Meanwhile::ClickRowThenRunTestsAgain})
+                            Meanwhile::ClickRowThenRunTestsAgain, Meanwhile::ClickRowThenSelectNone,
+                            Meanwhile::ClickRowThenSwitchPage, Meanwhile::DisconnectCom})
             cases.push_back({h, m});
     return cases;
+}
+
+// A DPCD read is out (its reply held back) and a confirmed E-EDID write waits
+// for it: "Run Tests" then finds a start already waiting and is refused. It
+// is usable again at once, nothing is sent for it, the write goes out when
+// the read has ended, and a later "Run Tests" runs.
+TEST_F(RunFixture, RunTestsMeetingAWaitingWriteIsRefusedAndStaysUsable) {
+    constexpr uint8_t kEdidWrite = 0x17;
+    TCTSMainForm* form = OpenForRuns();
+    ASSERT_TRUE(form->TC_Pages->isVisible());
+    edid_fixtures::Block base = edid_fixtures::DigitalBase14();
+    base[126] = 0;
+    edid_fixtures::FixChecksum(base);
+    ECClearBlocks(form->EdidHandle());
+    ASSERT_GE(ECAddBlock(form->EdidHandle(), base.data(), 128), 0);
+    platform::MessageBoxInterceptor boxes(platform::MsgResult::Yes);
+    form->MENU_DPCDAccess->trigger();
+    dialogs_.dpcd->ED_Address->setText(QStringLiteral("0001"));
+    sim_.SetFault(kDpcdRead, {sim::Fault::Hold, 0, 1});
+    QTest::mouseClick(dialogs_.dpcd->BTN_Read, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return sim_.HeldCount() == 1; }));
+    sim_.ClearReceived();
+    form->TC_PagesTabs->setCurrentIndex(kEdidTab);
+    QTest::mouseClick(test_support::Probe<QPushButton>(form, "BTN_WriteEDID"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Texts().size() == 1; })) << "the write's question";
+    ASSERT_TRUE(form->EdidTransferActive());
+
+    Select(form, {5}, kLinkLayerTab);
+    form->UD_IterationCount->setValue(1);
+    form->BTN_RunTests->click();
+    EXPECT_TRUE(form->BTN_RunTests->isEnabled()) << "the refused start leaves \"Run Tests\" usable";
+    EXPECT_FALSE(form->Running());
+
+    sim_.ReleaseHeld();
+    ASSERT_TRUE(WaitFor([&] { return !form->EdidTransferActive(); }));
+    ASSERT_TRUE(SettleLink(form));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"This operation will over-write the E-EDID in the attached SINK device.\r\nThe "
+                                        "existing data will be lost.\r\n\r\nWrite E-EDID?",
+                                        "Completed succesfully"}));
+    EXPECT_EQ(sim_.CountReceived(kEdidWrite), 1u);
+    EXPECT_EQ(sim_.CountReceived(kVersion), 1u) << "only the test's own request";
+    EXPECT_TRUE(tests_.Started().empty());
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->BTN_RunTests->isEnabled());
+
+    boxes.Clear();
+    ASSERT_TRUE(RunToEnd(form, boxes));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kComplete});
+    EXPECT_EQ(tests_.Started(), std::vector<int>{5});
 }
 
 INSTANTIATE_TEST_SUITE_P(HoldersAndActions, RunStartThatWaits, ::testing::ValuesIn(AllCases()), [](const auto& info) {

@@ -1,5 +1,7 @@
 // The run engine without a window, against the simulated instrument on a
-// pseudo-terminal with its scripted tests: iterations and selections, the log
+// pseudo-terminal with its scripted tests: the run's start (taken at once,
+// waiting for a short request, refused, undone, wanted again by a new click,
+// dropped with the link, its check failing), iterations and selections, the log
 // read in pieces and the overflow warning, the code-5 continuation, a failed
 // request at each step with its one repetition, a lost log piece, a failed
 // port reset, and at each request held back by the instrument: "Abort", the
@@ -71,6 +73,9 @@ public:
     }
     void Ended() override { ++ended; }
     void RebuildLink() override { ++rebuilds; }
+    void FirmwareChecked(const std::array<uint8_t, 3>& version) override { checked.push_back(version); }
+    void Preparing(const RunChoice& choice) override { prepared.push_back(choice.tests.size()); }
+    void StartFailed() override { ++startFailures; }
 
     TestRun* run = nullptr;
     bool answerPrompts = true;
@@ -82,7 +87,9 @@ public:
     std::vector<int> prompts;
     std::vector<uint8_t> statuses;
     std::vector<int> answers;
-    int refreshes = 0, channelsDone = 0, ended = 0, rebuilds = 0;
+    std::vector<std::array<uint8_t, 3>> checked;  // the run-start firmware checks' replies
+    std::vector<size_t> prepared;                 // per run under way, its number of chosen tests
+    int refreshes = 0, channelsDone = 0, ended = 0, rebuilds = 0, startFailures = 0;
 };
 
 class EngineRun : public ::testing::Test {
@@ -113,10 +120,8 @@ protected:
         choice.header = "\r\nheader line";
         return choice;
     }
-    void Start(RunChoice choice) {
-        run_.Choose(std::move(choice));
-        run_.Start();
-    }
+    // "Run Tests" with the link free: the firmware check goes out at once.
+    void Start(RunChoice choice) { EXPECT_EQ(run_.RequestStart(std::move(choice)), TestRun::StartAnswer::Sent); }
     // The event loop until the run has ended with its message.
     bool WaitEnded(int timeoutMs = kGenerousMs) {
         return platform::RunGuiEventLoopUntil([&] { return !run_.Running() && !view_.messages.empty(); }, timeoutMs);
@@ -161,7 +166,9 @@ protected:
     std::unique_ptr<MV_Comm> link_;
     std::vector<std::unique_ptr<UCTSTest>> records_;
     RecordingView view_;
-    TestRun run_{records_, [this] { return link_.get(); }, view_};
+    // A start that waits goes on from a post of the event loop's.
+    LinkTurns turns_{[](std::function<void()> turn) { platform::PostToGuiThread(std::move(turn)); }, [] {}};
+    TestRun run_{records_, [this] { return link_.get(); }, turns_, view_};
 };
 
 // ---- iterations and selections
@@ -665,22 +672,150 @@ TEST_F(EngineRun, ARefusedFirstStartIsRepeatedAfterTheTestDelay) {
     }
 }
 
-// ---- the start undone before the run is under way
+// ---- the run's start
 
-TEST_F(EngineRun, RunTestsEnabledBeforeTheStartUndoesItAndANewChoiceWantsItAgain) {
-    run_.Choose(Choice({1}));
-    EXPECT_FALSE(run_.StartUndone());
-    run_.RunTestsEnabled(true);  // a click on the list
-    EXPECT_TRUE(run_.StartUndone());
-    run_.RunTestsEnabled(false);  // its selection emptied again
-    EXPECT_FALSE(run_.StartUndone());
-    run_.RunTestsEnabled(true);
-    run_.Choose(Choice({2}));  // "Run Tests" clicked again
-    EXPECT_FALSE(run_.StartUndone());
-    run_.Start();
-    run_.RunTestsEnabled(true);  // during the run it undoes nothing
-    EXPECT_FALSE(run_.StartUndone());
-    ASSERT_TRUE(WaitEnded());
+constexpr uint8_t kVersion = 0x1C;
+
+// What the link is held by when "Run Tests" is clicked, and what happens
+// before it is free for the run.
+enum class Before { Free, ShortRequest, LongRequest, AnotherStartWaiting, RunGoingOn };
+enum class Then {
+    Nothing,
+    Undo,               // a list click leaving rows selected: only a new click wants the run again
+    UndoThenClick,      // then "Run Tests" again, with test 2
+    FreeTheLink,        // while the start waits (or its check is out)
+    FreeAfterHandOver,  // once the short request has released it to the start
+};
+
+struct StartCase {
+    const char* name;
+    Before before;
+    Then then;
+    TestRun::StartAnswer answer;
+    size_t checks;             // run-start firmware checks the instrument received
+    std::vector<int> started;  // the tests the instrument was asked to start
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class RunStart : public EngineRun, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(RunStart, GoesOutOnceTheLinkIsFreeWithTheClicksChoice) {
+    const StartCase& c = GetParam();
+    bool otherStartRan = false;
+    switch (c.before) {
+        case Before::Free:
+        case Before::RunGoingOn:
+            break;
+        case Before::ShortRequest:
+            ASSERT_TRUE(turns_.Take(LinkTurns::Holder::Dpcd));
+            break;
+        case Before::LongRequest:
+            ASSERT_TRUE(turns_.Take(LinkTurns::Holder::FirmwareUpdate));
+            break;
+        case Before::AnotherStartWaiting:
+            ASSERT_TRUE(turns_.Take(LinkTurns::Holder::Dpcd));
+            ASSERT_EQ(turns_.TakeOrWait(LinkTurns::Holder::EdidTransfer, [&] { otherStartRan = true; }),
+                      LinkTurns::Taken::Waiting);
+            break;
+    }
+    if (c.before == Before::RunGoingOn) {
+        // A test whose result the instrument holds back keeps the run going.
+        sim_.SetFault(kResult, {sim::Fault::Hold, 0, 1});
+        Start(Choice({3}));
+        ASSERT_TRUE(WaitFor([&] { return sim_.HeldCount() == 1; }));
+        view_.checked.clear();
+        view_.prepared.clear();
+    }
+    sim_.ClearReceived();
+    const size_t startedBefore = tests_.Started().size();
+
+    EXPECT_EQ(run_.RequestStart(Choice({1}, 2)), c.answer);
+    const bool out = c.answer != TestRun::StartAnswer::Refused;
+    EXPECT_EQ(run_.StartPending(), out);
+    switch (c.then) {
+        case Then::Nothing:
+            break;
+        case Then::Undo:
+            run_.UndoStart();
+            break;
+        case Then::UndoThenClick:
+            run_.UndoStart();
+            EXPECT_EQ(run_.RequestStart(Choice({2})), TestRun::StartAnswer::Replaced);
+            break;
+        case Then::FreeTheLink:
+            turns_.LinkFreed();
+            EXPECT_FALSE(run_.StartPending());
+            break;
+        case Then::FreeAfterHandOver:
+            turns_.Release(LinkTurns::Holder::Dpcd);
+            EXPECT_TRUE(run_.StartPending());
+            turns_.LinkFreed();
+            EXPECT_FALSE(run_.StartPending());
+            break;
+    }
+    // The short holder ends (its completion gives the link back).
+    if (c.before == Before::ShortRequest || c.before == Before::AnotherStartWaiting)
+        turns_.Release(LinkTurns::Holder::Dpcd);
+    if (c.before == Before::RunGoingOn) sim_.ReleaseHeld();
+
+    // Everything that follows has happened once the link has served a
+    // request of the test's own after it.
+    ASSERT_TRUE(WaitFor([&] { return !run_.Running() && !run_.StartPending(); }));
+    ASSERT_TRUE(SettleLink());
+    EXPECT_EQ(sim_.CountReceived(kVersion), c.checks + 1) << "the run-start checks and the test's own";
+    const std::vector<int> started = tests_.Started();
+    EXPECT_EQ(std::vector<int>(started.begin() + static_cast<long>(startedBefore), started.end()), c.started);
+    EXPECT_EQ(view_.checked.size(), c.checks);
+    EXPECT_EQ(view_.prepared.size(), c.started.empty() ? 0u : 1u) << "a run is prepared only when it runs";
+    EXPECT_EQ(view_.messages.empty(), c.started.empty() && c.before != Before::RunGoingOn);
+    EXPECT_EQ(view_.startFailures, 0);
+    EXPECT_EQ(otherStartRan, c.before == Before::AnotherStartWaiting) << "the start that waited first goes on";
+    // The run's hold ended with the run; a long holder keeps the link.
+    if (c.before == Before::LongRequest) EXPECT_EQ(turns_.HolderNow(), LinkTurns::Holder::FirmwareUpdate);
+    else if (c.before == Before::AnotherStartWaiting) EXPECT_EQ(turns_.HolderNow(), LinkTurns::Holder::None);
+    else EXPECT_TRUE(turns_.Free());
+}
+
+const StartCase kStartCases[] = {
+    {"TakenAtOnce", Before::Free, Then::Nothing, TestRun::StartAnswer::Sent, 1, {1, 1}},
+    {"WaitingForAShortRequest", Before::ShortRequest, Then::Nothing, TestRun::StartAnswer::Waiting, 1, {1, 1}},
+    {"RefusedBehindALongRequest", Before::LongRequest, Then::Nothing, TestRun::StartAnswer::Refused, 0, {}},
+    {"RefusedBehindAnotherWaitingStart",
+     Before::AnotherStartWaiting,
+     Then::Nothing,
+     TestRun::StartAnswer::Refused,
+     0,
+     {}},
+    {"RefusedWhileARunGoesOn", Before::RunGoingOn, Then::Nothing, TestRun::StartAnswer::Refused, 0, {}},
+    // Undone: the check still goes out (or completes); nothing follows.
+    {"UndoneWhileItsCheckIsOut", Before::Free, Then::Undo, TestRun::StartAnswer::Sent, 1, {}},
+    {"UndoneWhileWaiting", Before::ShortRequest, Then::Undo, TestRun::StartAnswer::Waiting, 1, {}},
+    // "Run Tests" again: the second click's choice, one check.
+    {"ClickedAgainWhileItsCheckIsOut", Before::Free, Then::UndoThenClick, TestRun::StartAnswer::Sent, 1, {2}},
+    {"ClickedAgainWhileWaiting", Before::ShortRequest, Then::UndoThenClick, TestRun::StartAnswer::Waiting, 1, {2}},
+    // The link freed: a waiting start is dropped, one handed the link too.
+    {"LinkFreedWhileWaiting", Before::ShortRequest, Then::FreeTheLink, TestRun::StartAnswer::Waiting, 0, {}},
+    {"LinkFreedAfterTheHandOver", Before::ShortRequest, Then::FreeAfterHandOver, TestRun::StartAnswer::Waiting, 0, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Starts, RunStart, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The run-start check failing: its box, "Run Tests" usable again, no run;
+// the next start goes out.
+TEST_F(EngineRun, AFailedRunStartCheckShowsItsBoxAndLeavesTheLinkFree) {
+    sim_.SetFault(kVersion, {sim::Fault::Refuse, 0, 1});
+    Start(Choice({1}));
+    ASSERT_TRUE(WaitFor([&] { return view_.startFailures == 1; }));
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"Failed to start test cycle: Invalid result"});
+    EXPECT_EQ(view_.errors, std::vector<bool>{true});
+    EXPECT_TRUE(view_.checked.empty());
+    EXPECT_TRUE(view_.prepared.empty());
+    EXPECT_FALSE(run_.Running());
+    EXPECT_FALSE(run_.StartPending());
+    EXPECT_TRUE(turns_.Free());
+    view_.messages.clear();
+    ASSERT_TRUE(RunToEnd({2}));
     EXPECT_EQ(tests_.Started(), std::vector<int>{2});
 }
 
