@@ -2,10 +2,11 @@
 // The runtime folder of the message endpoints and named mutexes in tests: a
 // private temporary folder as $XDG_RUNTIME_DIR for the object's life (the
 // programs a test starts inherit it), a listing of what is left in it, and
-// the helper program (tests/platform/runtime_folder_helper.cpp) started as a
-// process of its own, to be killed or waited for.
+// the helper program (tests/platform/runtime_folder_helper.cpp), or another
+// program, started as a process of its own, to be killed or waited for.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,15 +63,30 @@ private:
     std::optional<std::string> old_;
 };
 
-// The helper program, started with `args`; -1 when it cannot be started.
-inline pid_t StartRuntimeFolderHelper(const std::vector<std::string>& args) {
-    std::vector<std::string> store = {RUNTIME_FOLDER_HELPER};
+// A program started with `args` in this process's environment, its standard
+// output written to `outputFile` when one is named; -1 when it cannot be
+// started.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outputFile = std::string()) {
+    std::vector<std::string> store = {program};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!outputFile.empty())
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                           0600);
     pid_t pid = -1;
-    return ::posix_spawn(&pid, RUNTIME_FOLDER_HELPER, nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
+// The helper program, started with `args`; -1 when it cannot be started.
+inline pid_t StartRuntimeFolderHelper(const std::vector<std::string>& args) {
+    return StartProgram(RUNTIME_FOLDER_HELPER, args);
 }
 
 // Waits for the process to end; its exit status, or -1 when it did not end
