@@ -1,9 +1,11 @@
 // An interrupt, termination or hang-up that reaches Vardeko during a
 // confirmed E-EDID write (block 0's reply held back by the simulated
-// instrument, so the instrument holds the new block 0 and the old block 1):
-// the program lives on until the write has ended, so the instrument holds the
-// whole new image, and then ends by the signal (the exit status the signal
-// gives), without the write's box, its runtime folder's entries removed.
+// instrument, so the instrument holds the new block 0 and the old block 1) or
+// during a firmware update (the first flash block's reply held back): the
+// program lives on until the work has ended, so the instrument holds the
+// whole new image or firmware, and then ends by the signal (the exit status
+// the signal gives), without the work's box, its runtime folder's entries
+// removed.
 // The window runs in a program of its own (vardeko_work_helper.cpp), which
 // the signal ends.
 #include <QLabel>
@@ -17,10 +19,13 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MainFormFixture.h"
 #include "engine/EdidImages.h"
+#include "sim/LoaderSim.h"
+#include "support/HexRecord.h"
 #include "support/RuntimeFolder.h"
 #include "support/TextFile.h"
 #include "support/WaitUntil.h"
@@ -60,57 +65,114 @@ std::vector<std::string> Boxes(const std::string& output) {
     return boxes;
 }
 
+// 1,000 bytes of firmware at 0x10000: two flash blocks.
+std::string FirmwareText() {
+    std::string text = test_hex::Record(2, 0, {0x10, 0x00});
+    for (uint16_t pos = 0; pos < 1000; pos += 20) {
+        std::vector<uint8_t> d;
+        for (int i = 0; i < 20; ++i) d.push_back(static_cast<uint8_t>(pos * 3 + i));
+        text += test_hex::Record(0, pos, d);
+    }
+    return text + ":00000001FF\n";
+}
+
+enum class Work { EdidWrite, FirmwareUpdate };
+
 struct SignalCase {
     const char* name;
+    Work work;
     int sig;
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-class EndingSignalDuringAWrite : public cts_test::MainFormFixture, public ::testing::WithParamInterface<SignalCase> {
+class EndingSignalDuringWork : public cts_test::MainFormFixture, public ::testing::WithParamInterface<SignalCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(runtime_.Valid());
         MainFormFixture::SetUp();
+        sim_.SetExtension(&loader_);
     }
+    void TearDown() override {
+        MainFormFixture::TearDown();
+        sim_.SetExtension(nullptr);
+    }
+
+    // Holds back the work's first reply that changes the instrument's
+    // E-EDID or flash (block 0 of the write, the first flash block), and
+    // gives the helper's command line.
+    std::vector<std::string> Arm(Work work) {
+        if (work == Work::EdidWrite) {
+            sim_.SetEdid(Bytes({edid_images::BaseAnnouncing(1), edid_images::Extension(50)}));
+            sim_.SetFault(kWrite, sim::FaultSpec{sim::Fault::Hold, 0, 1});
+            return {"edid"};
+        }
+        loader_.SetFault(sim::LoaderSim::Step::FlashWrite, sim::LoaderSim::Fault::Hold, 0);
+        const std::string file = config_.filePath(QStringLiteral("firmware.hex")).toStdString();
+        EXPECT_TRUE(test_support::WriteFile(file, FirmwareText()));
+        return {"firmware", file};
+    }
+    size_t Held(Work work) const { return work == Work::EdidWrite ? sim_.HeldCount() : loader_.HeldCount(); }
+    void Release(Work work) {
+        if (work == Work::EdidWrite) sim_.ReleaseHeld();
+        else loader_.ReleaseHeld();
+    }
+    // The instrument holds the whole new image or firmware.
+    void ExpectWhole(Work work) const {
+        if (work == Work::EdidWrite) {
+            EXPECT_EQ(edid_images::Addresses(sim_, kWrite), edid_images::ReadAddresses(2));
+            const sim::Bytes held = sim_.Edid();
+            ASSERT_GE(held.size(), 2u * 128);
+            EXPECT_EQ(sim::Bytes(held.begin(), held.begin() + 2 * 128), Bytes(Image(1)));
+            return;
+        }
+        using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
+        EXPECT_EQ(loader_.FlashBlocks(), (Blocks{{0x10000, 500}, {0x101F4, 500}}));
+        const auto flash = loader_.FlashImage();
+        ASSERT_EQ(flash.size(), 1000u);
+        for (uint32_t pos = 0; pos < 1000; ++pos)
+            EXPECT_EQ(flash.at(0x10000 + pos), static_cast<uint8_t>(pos / 20 * 20 * 3 + pos % 20)) << pos;
+    }
+
     test_support::ScopedRuntimeFolder runtime_;
+    sim::LoaderSim loader_;
 };
 
-TEST_P(EndingSignalDuringAWrite, EndsTheProgramOnceTheWholeImageIsWritten) {
-    const int sig = GetParam().sig;
-    const std::vector<edid_images::Block> old = {edid_images::BaseAnnouncing(1), edid_images::Extension(50)};
-    sim_.SetEdid(Bytes(old));
-    sim_.SetFault(kWrite, sim::FaultSpec{sim::Fault::Hold, 0, 1});
+TEST_P(EndingSignalDuringWork, EndsTheProgramOnceTheWorkHasEnded) {
+    const SignalCase& c = GetParam();
     const std::string output = config_.filePath(QStringLiteral("boxes.txt")).toStdString();
-    const pid_t pid = test_support::StartProgram(VARDEKO_WORK_HELPER, {"edid"}, output);
+    const pid_t pid = test_support::StartProgram(VARDEKO_WORK_HELPER, Arm(c.work), output);
     ASSERT_GT(pid, 0);
     int status = 0;
     const auto ended = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
 
-    ASSERT_TRUE(WaitUntil([&] { return sim_.HeldCount() == 1 || ended(); }, kEndMs));
-    ASSERT_EQ(sim_.HeldCount(), 1u) << "block 0's reply is held back";
-    ASSERT_EQ(::kill(pid, sig), 0);
-    ASSERT_TRUE(WaitUntil([&] { return SignalTaken(pid, sig); }, kEndMs));
-    EXPECT_FALSE(ended()) << "the program lives on while its write is out";
+    ASSERT_TRUE(WaitUntil([&] { return Held(c.work) == 1 || ended(); }, kEndMs));
+    ASSERT_EQ(Held(c.work), 1u) << "the reply is held back";
+    ASSERT_EQ(::kill(pid, c.sig), 0);
+    ASSERT_TRUE(WaitUntil([&] { return SignalTaken(pid, c.sig); }, kEndMs));
+    EXPECT_FALSE(ended()) << "the program lives on while its work is out";
 
-    sim_.ReleaseHeld();
+    Release(c.work);
     if (!WaitUntil(ended, kEndMs)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         FAIL() << "the program did not end";
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(edid_images::Addresses(sim_, kWrite), edid_images::ReadAddresses(2));
-    const sim::Bytes held = sim_.Edid();
-    ASSERT_GE(held.size(), 2u * 128);
-    EXPECT_EQ(sim::Bytes(held.begin(), held.begin() + 2 * 128), Bytes(Image(1))) << "the whole new image";
-    EXPECT_EQ(Boxes(output), std::vector<std::string>{kWriteQuestion}) << "no box after the question";
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    ExpectWhole(c.work);
+    const std::vector<std::string> asked =
+        c.work == Work::EdidWrite ? std::vector<std::string>{kWriteQuestion} : std::vector<std::string>{};
+    EXPECT_EQ(Boxes(output), asked) << "no box after the operator's Yes or Upgrade";
     EXPECT_EQ(runtime_.Left(), std::vector<std::string>{}) << "the lock file and the endpoint are removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalDuringAWrite,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Termination", SIGTERM},
-                                           SignalCase{"HangUp", SIGHUP}),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalDuringWork,
+                         ::testing::Values(SignalCase{"WriteInterrupted", Work::EdidWrite, SIGINT},
+                                           SignalCase{"WriteTerminated", Work::EdidWrite, SIGTERM},
+                                           SignalCase{"WriteHungUp", Work::EdidWrite, SIGHUP},
+                                           SignalCase{"FirmwareUpdateInterrupted", Work::FirmwareUpdate, SIGINT},
+                                           SignalCase{"FirmwareUpdateTerminated", Work::FirmwareUpdate, SIGTERM},
+                                           SignalCase{"FirmwareUpdateHungUp", Work::FirmwareUpdate, SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
