@@ -17,7 +17,6 @@
 
 #include <cstdlib>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "engine/EdidImages.h"
 #include "sim/LoaderSim.h"
 #include "support/HexRecord.h"
+#include "support/PrintedBoxes.h"
 #include "support/RuntimeFolder.h"
 #include "support/TextFile.h"
 #include "support/WaitUntil.h"
@@ -42,28 +42,6 @@ constexpr int kEndMs = 120000;  // only a hang reaches it
 const std::string kWriteQuestion =
     R"(box: This operation will over-write the E-EDID in the attached SINK device.\r\nThe existing data will be )"
     R"(lost.\r\n\r\nWrite E-EDID?)";
-
-// The signal is no longer pending for the process: it was handled, or it
-// ended the process.
-bool SignalTaken(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    if (!status) return true;
-    const unsigned long long bit = 1ull << (sig - 1);
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
-        if (std::strtoull(line.c_str() + 7, nullptr, 16) & bit) return false;
-    }
-    return true;
-}
-
-// The boxes the program showed, one line each.
-std::vector<std::string> Boxes(const std::string& output) {
-    std::vector<std::string> boxes;
-    std::istringstream lines(test_support::ReadFile(output));
-    for (std::string line; std::getline(lines, line);) boxes.push_back(line);
-    return boxes;
-}
 
 // 1,000 bytes of firmware at 0x10000: two flash blocks.
 std::string FirmwareText() {
@@ -143,16 +121,17 @@ TEST_P(EndingSignalDuringWork, EndsTheProgramOnceTheWorkHasEnded) {
     const pid_t pid = test_support::StartProgram(VARDEKO_WORK_HELPER, Arm(c.work), output);
     ASSERT_GT(pid, 0);
     int status = 0;
-    const auto ended = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+    bool gone = false;  // waited for: its status is in `status`
+    const auto ended = [&] { return gone || (gone = ::waitpid(pid, &status, WNOHANG) == pid); };
 
     ASSERT_TRUE(WaitUntil([&] { return Held(c.work) == 1 || ended(); }, kEndMs));
     ASSERT_EQ(Held(c.work), 1u) << "the reply is held back";
     ASSERT_EQ(::kill(pid, c.sig), 0);
-    ASSERT_TRUE(WaitUntil([&] { return SignalTaken(pid, c.sig); }, kEndMs));
+    ASSERT_TRUE(WaitUntil([&] { return test_support::SignalTaken(pid, c.sig); }, kEndMs));
     EXPECT_FALSE(ended()) << "the program lives on while its work is out";
 
     Release(c.work);
-    if (!WaitUntil(ended, kEndMs)) {
+    if (!WaitUntil(ended, kEndMs)) {  // only a hang misses it
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         FAIL() << "the program did not end";
@@ -162,7 +141,7 @@ TEST_P(EndingSignalDuringWork, EndsTheProgramOnceTheWorkHasEnded) {
     ExpectWhole(c.work);
     const std::vector<std::string> asked =
         c.work == Work::EdidWrite ? std::vector<std::string>{kWriteQuestion} : std::vector<std::string>{};
-    EXPECT_EQ(Boxes(output), asked) << "no box after the operator's Yes or Upgrade";
+    EXPECT_EQ(test_support::PrintedBoxes(output), asked) << "no box after the operator's Yes or Upgrade";
     EXPECT_EQ(runtime_.Left(), std::vector<std::string>{}) << "the lock file and the endpoint are removed";
 }
 

@@ -6,15 +6,13 @@
 //   edid              writes edid_images::Image(1) through the editor's
 //                     Write EDID button
 //   firmware HEXFILE  updates the firmware from HEXFILE in the firmware dialog
-// Every box is written to standard output as a line, "box: " and its text
-// with its line breaks escaped (\r, \n), and answered Yes. Exit status 2 for
-// a bad command line.
+// Every box is printed (support/PrintedBoxes.h) and answered Yes. Exit
+// status 2 for a bad command line.
 #include <QPushButton>
 #include <QTimer>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,11 +20,11 @@
 #include "cts/dialogs/TFirmwareUpdate.h"
 #include "edid/ECLibrary.h"
 #include "engine/EdidImages.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageEndpoint.h"
 #include "platform/NamedMutex.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/QtPlatform.h"
+#include "support/PrintedBoxes.h"
 
 namespace {
 
@@ -68,13 +66,7 @@ int main(int argc, char** argv) {
 
     platform::GuiApplication app(argc, argv, "Merovan Vardeko");
     platform::InstallQtPlatform();
-    platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& box) {
-        std::string line = "box: ";
-        for (const char c : box.text) line += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-        return platform::MsgResult::Yes;
-    });
+    test_support::PrintBoxesAndAnswer(platform::MsgResult::Yes);
 
     TCTSMainForm form;
     form.FormCreate(QCoreApplication::arguments());

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,25 @@ inline bool EndBySignal(pid_t pid, int sig, int* status) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, status, 0);
     return false;
+}
+
+// The process has taken the signal: it is no longer pending (the handler
+// ran), or the process has ended (a process ended and not yet waited for
+// still lists the signal as pending).
+inline bool SignalTaken(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return true;
+    const unsigned long long bit = 1ull << (sig - 1);
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0) {
+            const size_t at = line.find_first_not_of(" \t", 6);
+            if (at != std::string::npos && (line[at] == 'Z' || line[at] == 'X')) return true;
+        }
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) & bit) return false;
+    }
+    return true;
 }
 
 // Ends the process with SIGKILL (nothing of its own runs) and reaps it.
