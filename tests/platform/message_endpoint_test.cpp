@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,7 @@ struct HeldSignalCase {
     bool held;          // the program lives on until the outer release
     bool ends;          // the signal ends the program
 };
+void PrintTo(const HeldSignalCase& c, std::ostream* os) { *os << c.name; }
 
 class HeldSignals : public RuntimeDir, public ::testing::WithParamInterface<HeldSignalCase> {};
 
