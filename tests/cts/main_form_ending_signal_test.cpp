@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -28,7 +29,6 @@
 #include "support/PrintedBoxes.h"
 #include "support/RuntimeFolder.h"
 #include "support/TextFile.h"
-#include "support/WaitUntil.h"
 
 namespace {
 
@@ -120,22 +120,10 @@ TEST_P(EndingSignalDuringWork, EndsTheProgramOnceTheWorkHasEnded) {
     const std::string output = config_.filePath(QStringLiteral("boxes.txt")).toStdString();
     const pid_t pid = test_support::StartProgram(VARDEKO_WORK_HELPER, Arm(c.work), output);
     ASSERT_GT(pid, 0);
-    int status = 0;
-    bool gone = false;  // waited for: its status is in `status`
-    const auto ended = [&] { return gone || (gone = ::waitpid(pid, &status, WNOHANG) == pid); };
-
-    ASSERT_TRUE(WaitUntil([&] { return Held(c.work) == 1 || ended(); }, kEndMs));
-    ASSERT_EQ(Held(c.work), 1u) << "the reply is held back";
-    ASSERT_EQ(::kill(pid, c.sig), 0);
-    ASSERT_TRUE(WaitUntil([&] { return test_support::SignalTaken(pid, c.sig); }, kEndMs));
-    EXPECT_FALSE(ended()) << "the program lives on while its work is out";
-
-    Release(c.work);
-    if (!WaitUntil(ended, kEndMs)) {  // only a hang misses it
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the program did not end";
-    }
+    const std::optional<int> ended = test_support::SignalDuringHeldWork(
+        pid, c.sig, [&] { return Held(c.work) == 1; }, [&] { Release(c.work); }, kEndMs);
+    ASSERT_TRUE(ended);
+    const int status = *ended;
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.sig);
     ExpectWhole(c.work);

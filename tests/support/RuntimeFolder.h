@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,35 @@ inline bool SignalTaken(pid_t pid, int sig) {
         if (std::strtoull(line.c_str() + 7, nullptr, 16) & bit) return false;
     }
     return true;
+}
+
+// A program's work held back by a simulator, ended by a signal: once
+// `held()` says the work is held back, `sig` goes to the process; when the
+// process has taken it, the work goes on with `release()`, and the process is
+// waited for. The process must live on until then (a failure otherwise). The
+// wait status, or nothing when the work was never held or the process did
+// not end (it is killed then).
+inline std::optional<int> SignalDuringHeldWork(pid_t pid, int sig, const std::function<bool()>& held,
+                                               const std::function<void()>& release, int timeoutMs) {
+    int status = 0;
+    bool gone = false;  // waited for: its status is in `status`
+    const auto ended = [&] { return gone || (gone = ::waitpid(pid, &status, WNOHANG) == pid); };
+    const bool wasHeld = WaitUntil([&] { return held() || ended(); }, timeoutMs) && !ended();
+    EXPECT_TRUE(wasHeld) << "the work is held back";
+    if (wasHeld) {
+        EXPECT_EQ(::kill(pid, sig), 0);
+        EXPECT_TRUE(WaitUntil([&] { return SignalTaken(pid, sig); }, timeoutMs));
+        EXPECT_FALSE(ended()) << "the program lives on while its work is out";
+        release();
+    }
+    if (!WaitUntil(ended, timeoutMs)) {  // only a hang misses it
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end";
+        return std::nullopt;
+    }
+    if (!wasHeld) return std::nullopt;
+    return status;
 }
 
 // Ends the process with SIGKILL (nothing of its own runs) and reaps it.

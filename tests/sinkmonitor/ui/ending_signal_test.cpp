@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,22 +45,10 @@ TEST_P(EndingSignalDuringAWrite, EndsTheProgramOnceTheWholeImageIsWritten) {
     const std::string output = (config / "boxes.txt").string();
     const pid_t pid = test_support::StartProgram(SELVITRA_WORK_HELPER, {}, output);
     ASSERT_GT(pid, 0);
-    int status = 0;
-    bool gone = false;  // waited for: its status is in `status`
-    const auto ended = [&] { return gone || (gone = ::waitpid(pid, &status, WNOHANG) == pid); };
-
-    ASSERT_TRUE(WaitUntil([&] { return sim.ReplyHeld() || ended(); }, kEndMs));
-    ASSERT_TRUE(sim.ReplyHeld()) << "block 0's reply is held back";
-    ASSERT_EQ(::kill(pid, sig), 0);
-    ASSERT_TRUE(WaitUntil([&] { return test_support::SignalTaken(pid, sig); }, kEndMs));
-    EXPECT_FALSE(ended()) << "the program lives on while its write is out";
-
-    sim.ReleaseHeld();
-    if (!WaitUntil(ended, kEndMs)) {  // only a hang misses it
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the program did not end";
-    }
+    const std::optional<int> ended = test_support::SignalDuringHeldWork(
+        pid, sig, [&] { return sim.ReplyHeld(); }, [&] { sim.ReleaseHeld(); }, kEndMs);
+    ASSERT_TRUE(ended);
+    const int status = *ended;
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), sig);
     for (size_t n = 0; n < image.size(); ++n) {
