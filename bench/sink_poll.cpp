@@ -20,9 +20,26 @@
 //     plus one resynchronising round trip, within 2.5 to 2.7 s) and the
 //     longest a DPCD read of the GUI thread takes meanwhile (target: at
 //     most one poller transaction and its own round trip, 2.6 s).
-//   sink_poll [--busy N] [seconds of polling] [ms between debug texts]
+//  5. one click of several commands (the sink capabilities' "Set": 0x26,
+//     the 500 ms settling time, the link status and the error counters,
+//     the line held from the first to the last) while the SDP capture polls
+//     a sink that never answers the SDP query and answers the device-role
+//     query 1.9 s late: how long the click holds the caller (target: one
+//     poller transaction, 4 s with its resynchronising query, plus the
+//     click's own 500 ms and round trips: 4.6 s), beside the same commands
+//     without the hold; and how long the poller takes to end right after
+//     the click, as a window closed then (target: one poller transaction,
+//     4 s).
+//  6. a long flood: the sink at the line's full debug-text rate (606 a
+//     second) with the message list filled to its bound first, for the
+//     polling time (or, with --long-texts N, without the filling until N
+//     texts have come, e.g. 100000, about 3 minutes): the GUI stall, the
+//     poller's cycle, and the receiver thread's CPU time beside the GUI
+//     thread's (target: as in phase 1).
+//   sink_poll [--busy N] [--long-texts N] [seconds of polling] [ms between debug texts]
 //   (default 12 busy loops, 10 s and 4 ms; --busy 0 runs the quiet machine only)
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -34,8 +51,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +91,11 @@ constexpr double kAfterTimeOutSlackMs = 50;
 constexpr int kGuiCommandEveryMs = 700;
 constexpr double kSilentHdcpPeriodMs = 2500;  // 500 ms sleep and the 2000 ms time-out
 constexpr double kSilentHdcpReadBoundMs = 2600;
+constexpr unsigned kSettleMs = 500;            // the sink capabilities' settling time
+constexpr unsigned kLateRoleMs = 1900;         // the device-role query's late answer
+constexpr double kPollerTransactionMs = 4000;  // a query's time-out after its resync's
+constexpr double kClickBoundMs = kPollerTransactionMs + kSettleMs + 100;
+constexpr int kClickRepetitions = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -79,6 +105,36 @@ double ThreadCpuMs() {
     getrusage(RUSAGE_THREAD, &usage);
     auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// CPU time of the process's thread named `name` (the frame layer's
+// receiver is "sink-receiver"), in ms; -1 when there is none.
+double NamedThreadCpuMs(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // After the name in parentheses: state is field 3, utime 14, stime 15.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) stime = std::stod(field);
+        }
+        return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double WireMs(size_t bytes) { return bytes * 1000.0 * sim::SinkSim::kBitsPerByte / sim::SinkSim::kBaud; }
@@ -129,12 +185,23 @@ private:
 
 struct PollingFigures {
     double longestStall = 0;
+    double cycleMedian = 0;
+    double guiCpuPercent = 0;
+    double receiverCpuPercent = 0;
     bool met = false;
 };
 
-// Phase 1: the poller and the debug-text flood for `seconds`; prints its
-// figures.
-PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines, int seconds, unsigned floodMs,
+// How a polling phase floods: every floodMs ms, or at perSecond texts a
+// second; for `seconds`, or until `texts` texts have been shown (with
+// `seconds` as the limit).
+struct Flood {
+    unsigned floodMs = 0;
+    unsigned perSecond = 0;
+    size_t texts = 0;
+};
+
+// Phases 1 and 5: the poller and the debug-text flood; prints its figures.
+PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines, int seconds, const Flood& flood,
                     int busyLoops) {
     const size_t linesBefore = lines;
     std::vector<Clock::time_point> cycles;  // each HDCP hand-over starts a cycle's results
@@ -163,11 +230,19 @@ PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines
         sinceTick.restart();
     });
     auto busy = std::make_unique<BusyLoops>(busyLoops);
-    sink.SetDebugFlood(floodMs);
+    if (flood.perSecond > 0) sink.SetDebugFloodRate(flood.perSecond);
+    else sink.SetDebugFlood(flood.floodMs);
     tick.start(kTickMs);
     const double cpuBefore = ThreadCpuMs();
-    RunEventLoop(seconds * 1000);
+    const double receiverBefore = NamedThreadCpuMs("sink-receiver");
+    const auto started = Clock::now();
+    do {
+        RunEventLoop(1000);
+    } while (Clock::now() - started < std::chrono::seconds(seconds) &&
+             (flood.texts == 0 || lines - linesBefore < flood.texts));
+    const double polledMs = Ms(Clock::now() - started);
     const double guiCpuMs = ThreadCpuMs() - cpuBefore;
+    const double receiverCpuMs = NamedThreadCpuMs("sink-receiver") - receiverBefore;
     tick.stop();
     sdpSource.stop();
     sink.SetDebugFlood(0);
@@ -184,8 +259,12 @@ PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines
     const size_t overTarget =
         static_cast<size_t>(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kStallTargetMs; }));
 
-    std::printf("polling HDCP, MSA and SDP for %d s, a debug text every %u ms shown in the list, %d busy loops\n",
-                seconds, floodMs, busyLoops);
+    if (flood.perSecond > 0)
+        std::printf("polling HDCP, MSA and SDP for %.0f s, %u debug texts a second shown in the list, %d busy loops\n",
+                    polledMs / 1000, flood.perSecond, busyLoops);
+    else
+        std::printf("polling HDCP, MSA and SDP for %.0f s, a debug text every %u ms shown in the list, %d busy loops\n",
+                    polledMs / 1000, flood.floodMs, busyLoops);
     std::printf("poller cycles                  %8zu  (MSA hand-overs %zu, SDP hand-overs %zu)\n", cycles.size(),
                 msaHandOvers, sdpHandOvers);
     std::printf("cycle period median            %8.1f ms  (500 ms sleep + the queries)\n", Percentile(periods, 0.5));
@@ -193,7 +272,10 @@ PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines
     std::printf("cycle period longest           %8.1f ms\n",
                 periods.empty() ? 0.0 : *std::max_element(periods.begin(), periods.end()));
     std::printf("debug texts shown              %8zu\n", linesDuringPolling);
-    std::printf("GUI thread CPU                 %8.1f %%  of the polling time\n", guiCpuMs / (seconds * 10.0));
+    const double guiPercent = guiCpuMs * 100.0 / polledMs;
+    const double receiverPercent = receiverCpuMs * 100.0 / polledMs;
+    std::printf("GUI thread CPU                 %8.1f %%  of the polling time\n", guiPercent);
+    std::printf("receiver thread CPU            %8.1f %%  of the polling time\n", receiverPercent);
     std::printf("GUI timer ticks (%d ms)        %8zu\n", kTickMs, gaps.size());
     std::printf("tick gap median                %8.1f ms\n", Percentile(gaps, 0.5));
     std::printf("tick gap 99th percentile       %8.1f ms\n", Percentile(gaps, 0.99));
@@ -202,7 +284,7 @@ PollingFigures Poll(sim::SinkSim& sink, dpprotocol_t& proto, const size_t& lines
     std::printf("poller stop                    %8.1f ms\n", stopMs);
     const bool met = !gaps.empty() && longestStall <= kStallTargetMs && !cycles.empty();
     std::printf("target: no GUI stall over %.0f ms: %s\n\n", kStallTargetMs, met ? "met" : "NOT met");
-    return {longestStall, met};
+    return {longestStall, Percentile(periods, 0.5), guiPercent, receiverPercent, met};
 }
 
 // Phase 3: the command after a time-out, against its plain round trip.
@@ -298,14 +380,72 @@ bool SilentHdcp(sim::SinkSim& sink, dpprotocol_t& proto, int seconds) {
     return paceMet && readMet;
 }
 
+// Phase 5: one click of several commands while the poller's SDP query goes
+// unanswered and the resynchronising device-role query is answered late.
+bool OneClick(sim::SinkSim& sink, dpprotocol_t& proto) {
+    sim::SinkFaultPlan silent = sim::SinkFaultPlan::Of(sim::SinkFault::Silence, 0x2E);
+    silent.times = 1 << 20;
+    sim::SinkFaultPlan late = sim::SinkFaultPlan::Late(0x28, kLateRoleMs);
+    late.times = 1 << 20;
+    sink.InjectFault(silent);
+    sink.InjectFault(late);
+    auto poller = std::make_unique<dpscheduler_t>(&proto);
+    poller->set_sdp_polling(true);
+    // The click as the window runs it, with and without the hold of the line.
+    auto click = [&](bool hold) {
+        const auto t0 = Clock::now();
+        std::optional<mutexrequest_t> line;
+        if (hold) line.emplace(proto.command_lock());
+        linkstatus_t status;
+        errorcounts_t counts;
+        bool ok = proto.set_sink_capabilities(4, 20, 0x80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        ok = ok && proto.get_link_status(status) && proto.get_error_counts(false, counts);
+        return ok ? Ms(Clock::now() - t0) : -1.0;
+    };
+    std::vector<double> held, unheld, ends;
+    for (int r = 0; r < kClickRepetitions; ++r) {
+        RunEventLoop(kSettleMs);  // a poller query is out at the click
+        const double h = click(true);
+        if (h >= 0) held.push_back(h);
+        RunEventLoop(kSettleMs);
+        const double u = click(false);
+        if (u >= 0) unheld.push_back(u);
+    }
+    RunEventLoop(kSettleMs);
+    {
+        const auto t0 = Clock::now();
+        poller.reset();
+        ends.push_back(Ms(Clock::now() - t0));
+    }
+    sink.ClearFaults();
+    auto longest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    std::printf(
+        "one click of 0x26, %u ms, link status and error counts; SDP query unanswered, device role %u ms late\n",
+        kSettleMs, kLateRoleMs);
+    std::printf("click holding the line longest %8.1f ms  (%zu of %d clicks)\n", longest(held), held.size(),
+                kClickRepetitions);
+    std::printf("click not holding it longest   %8.1f ms  (%zu of %d clicks)\n", longest(unheld), unheld.size(),
+                kClickRepetitions);
+    std::printf("poller's end after a click     %8.1f ms\n", longest(ends));
+    const bool clickMet = held.size() == static_cast<size_t>(kClickRepetitions) && longest(held) <= kClickBoundMs;
+    const bool endMet = longest(ends) <= kPollerTransactionMs + 100;
+    std::printf("target: click within %.0f ms: %s; poller's end within %.0f ms: %s\n\n", kClickBoundMs,
+                clickMet ? "met" : "NOT met", kPollerTransactionMs + 100, endMet ? "met" : "NOT met");
+    return clickMet && endMet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int busyLoops = kDefaultBusyLoops;
+    size_t longTexts = 0;
     std::vector<const char*> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--busy" && i + 1 < argc) busyLoops = std::max(0, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--long-texts" && i + 1 < argc)
+            longTexts = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
         else numbers.push_back(argv[i]);
     }
     const int seconds = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0])) : kDefaultSeconds;
@@ -353,9 +493,9 @@ int main(int argc, char** argv) {
 
     // ---- 1. polling under a debug-text flood, quiet and busy machine
     std::printf("sink monitor transport, simulated sink paced at %u baud\n\n", sim::SinkSim::kBaud);
-    const PollingFigures quiet = Poll(sink, proto, lines, seconds, floodMs, 0);
+    const PollingFigures quiet = Poll(sink, proto, lines, seconds, Flood{floodMs, 0, 0}, 0);
     if (busyLoops > 0) {
-        const PollingFigures busy = Poll(sink, proto, lines, seconds, floodMs, busyLoops);
+        const PollingFigures busy = Poll(sink, proto, lines, seconds, Flood{floodMs, 0, 0}, busyLoops);
         std::printf("longest GUI stall: %.1f ms on a quiet machine, %.1f ms with %d busy loops: %s\n\n",
                     quiet.longestStall, busy.longestStall, busyLoops, quiet.met && busy.met ? "met" : "NOT met");
     }
@@ -392,6 +532,25 @@ int main(int argc, char** argv) {
 
     // ---- 4. the poller's pace with the sink silent on the HDCP query
     SilentHdcp(sink, proto, seconds);
+
+    // ---- 5. one click of several commands, one poller transaction at most
+    OneClick(sink, proto);
+
+    // ---- 6. a long flood at the line's full rate, the list full
+    const unsigned lineRate = sim::SinkSim::LineRateDebugTexts();
+    if (longTexts == 0) {
+        for (int n = list.count(); n < list.MaxLines(); ++n) list.AddLine(QStringLiteral("Filler line %1").arg(n));
+        std::printf("the message list filled to its bound (%d rows)\n", list.count());
+    }
+    const int longSeconds = longTexts > 0 ? static_cast<int>(longTexts / lineRate) * 3 + 60 : seconds;
+    const PollingFigures full = Poll(sink, proto, lines, longSeconds, Flood{0, lineRate, longTexts}, 0);
+    std::printf(
+        "long flood against the first phase: longest GUI stall %.1f / %.1f ms, cycle median %.1f / %.1f ms, "
+        "GUI CPU %.1f / %.1f %%, receiver CPU %.1f / %.1f %%\n",
+        full.longestStall, quiet.longestStall, full.cycleMedian, quiet.cycleMedian, full.guiCpuPercent,
+        quiet.guiCpuPercent, full.receiverCpuPercent, quiet.receiverCpuPercent);
+    std::printf("message list rows %d (bound %d), process memory %.1f MiB\n\n", list.count(), list.MaxLines(),
+                ResidentMiB());
 
     proto.close();
     port.close();

@@ -3,7 +3,13 @@ include(GoogleTest)
 # suite_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
 #                [THREAD] [GUI] [X11 <main file>] [TIMEOUT <seconds>] [PREFIX <text>])
 #
-# PREFIX: put before every ctest name (e.g. "cts." for a program built twice).
+# PREFIX: put before every ctest name; every program built twice (once per
+#         EDID library build) passes one ("cts.", "sink."), so no name is
+#         listed twice.
+#
+# A row of a parameterized table is named by the table's name function
+# (Suite/Instantiation.Test/RowName); the row's value is kept out of the
+# ctest name (NO_PRETTY_VALUES), so a name is the same in every listing.
 #
 # THREAD: the test exercises threads; it is also built and run under
 #         ThreadSanitizer (label "thread"). Keep Qt widgets out of such tests.
@@ -42,6 +48,7 @@ function(suite_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     TEST_PREFIX "${T_PREFIX}"
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${labels}
                ENVIRONMENT "${platform_env}")

@@ -137,8 +137,7 @@ void TCTSMainForm::BlockInputForEdidTransfer(bool block) {
 }
 
 void TCTSMainForm::EdidView::StatusLine(const std::string& line) {
-    form.LB_StatusLines->AddLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-    form.LB_StatusLines->scrollToBottom();
+    form.LB_StatusLines->ShowLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 void TCTSMainForm::EdidView::Ended(bool write, EdidTransfer::State state, std::vector<EdidTransfer::Block> blocks) {

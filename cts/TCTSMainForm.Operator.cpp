@@ -3,18 +3,23 @@
 // posted event once the completion that asked for it has returned; the
 // dialog's status poll and channel-pair requests are the run's, and the
 // operator's answer, once the run lets it go (no request of the dialog out),
-// is sent from a second posted event. Both events are caught by an event
-// filter on the application and carry the run's ticket, so one left over
-// from an ended run does nothing. A run that ends while the dialog is shown
-// closes it with Abort, and nothing is sent.
+// is sent from a second posted event, posted 60 ms after the dialog has
+// closed. Both events are caught by an event filter on the application and
+// carry the run's ticket, so one left over from an ended run does nothing. A
+// run that ends while the dialog is shown closes it with Abort, and nothing is
+// sent.
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "cts/TCTSMainForm.h"
 #include "cts/dialogs/TOperatorInput.h"
 
 namespace {
+
+// The pause the instrument is given between the prompt's close and its answer.
+constexpr int kAnswerDelayMs = 60;
 
 // The prompt to show (WM_APP + 1) and the answer to send (WM_APP + 3). Each
 // carries the run it belongs to, so one left over from an ended run does
@@ -84,7 +89,20 @@ void TCTSMainForm::ShowOperatorInput() {
 }
 
 void TCTSMainForm::PostAnswer(int answer) {
-    QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run_.Stamp(), answer));
+    // The answer is posted kAnswerDelayMs after the dialog has closed. A
+    // timer rather than a sleep keeps the window and the link served
+    // meanwhile; the posted answer carries the run's ticket as before, so
+    // one whose run has ended meanwhile does nothing.
+    auto* delay = new QTimer(this);
+    delay->setObjectName(QStringLiteral("AnswerDelay"));
+    delay->setSingleShot(true);
+    delay->setTimerType(Qt::PreciseTimer);
+    delay->setInterval(kAnswerDelayMs);
+    connect(delay, &QTimer::timeout, this, [this, delay, answer, run = run_.Stamp()] {
+        delay->deleteLater();
+        QCoreApplication::postEvent(this, new RunEvent(kSendAnswerEvent, run, answer));
+    });
+    delay->start();
 }
 
 void TCTSMainForm::PromptStatus(uint8_t status) {

@@ -94,10 +94,12 @@ bool TCTSMainForm::MENU_SaveReportClick() {
     }
 
     // The old file stays until the new one is written whole.
+    // The box says what failed and why, in the system's words.
+    std::string error;
     if (!platform::WriteFileAtomically(std::filesystem::path(QFile::encodeName(path).toStdString()),
-                                       report.WriteToText())) {
-        platform::ShowMessageBox("Unable to create file. Report not saved.", windowTitle().toStdString(),
-                                 platform::MsgIcon::None, platform::MsgButtons::Ok, this);
+                                       report.WriteToText(), &error)) {
+        platform::ShowMessageBox("Unable to create file. Report not saved.\r\n\r\n" + error,
+                                 windowTitle().toStdString(), platform::MsgIcon::None, platform::MsgButtons::Ok, this);
         return false;
     }
     platform::OpenWithDesktop(QFileInfo(path).absoluteFilePath());

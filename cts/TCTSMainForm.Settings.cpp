@@ -201,13 +201,18 @@ void TCTSMainForm::MENU_LoadSettingsClick() {
     ConfigureDialog(dialog, false);
     const QString name = RunDialog(dialog);
     if (name.isEmpty()) return;
-    platform::IniFile ini;
-    ini.Load(PathOf(name));  // a file that cannot be read, or is no regular file, holds no settings
-    const LoadedTestSettings loaded = File::Read(ini);
     const std::string title = windowTitle().toStdString();
-    if (loaded.version == LoadedTestSettings::Version::kNone) {
-        platform::ShowMessageBox(File::kInvalidFileMessage, title, platform::MsgIcon::Error, platform::MsgButtons::Ok,
-                                 this);
+    // A file that cannot be read holds no settings; the box says why (no
+    // regular file, too large to be a settings file), and a file too large
+    // is refused before anything of it is read.
+    platform::IniFile ini;
+    std::string unreadable;
+    const bool read = File::LoadIni(PathOf(name), ini, &unreadable);
+    const LoadedTestSettings loaded = File::Read(ini);
+    if (!read || loaded.version == LoadedTestSettings::Version::kNone) {
+        platform::ShowMessageBox(read ? std::string(File::kInvalidFileMessage)
+                                      : std::string(File::kInvalidFileMessage) + "\r\n\r\n" + unreadable,
+                                 title, platform::MsgIcon::Error, platform::MsgButtons::Ok, this);
         return;
     }
     if (loaded.version == LoadedTestSettings::Version::kOther &&

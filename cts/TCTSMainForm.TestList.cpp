@@ -18,6 +18,7 @@
 #include "cts/catalogue/TestListCells.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
+#include "platform/gui/EarlyInputGuard.h"
 #include "platform/gui/FormKit.h"
 
 namespace {
@@ -153,6 +154,12 @@ void TCTSMainForm::BuildTestListPage() {
     BTN_RunTests->setEnabled(false);
     BTN_Abort = platform::Button(PNL_TestListPage, "BTN_Abort", QStringLiteral("Abort"));
     BTN_Abort->hide();
+    // "Abort" takes the place of "Run Tests": the second click of a double
+    // click on "Run Tests", or its key held down, must not abort the run it
+    // has just started.
+    auto* abortGuard = new platform::EarlyInputGuard(BTN_Abort);
+    abortGuard->Guard(BTN_Abort);
+    abortGuard->FollowShowing(BTN_Abort);
     BTN_ClearTestResults = platform::Button(PNL_TestListPage, "BTN_ClearTestResults", QStringLiteral("Clear Results"));
     runRow->addWidget(LBL_IterationCount);
     runRow->addWidget(ED_IterationCount);

@@ -291,19 +291,12 @@ void TCTSMainForm::BuildStatusArea() {
 
 // ---- status area
 
-void TCTSMainForm::OnPrintPacket(const std::string& text) {
-    LB_StatusLines->AddLine(platform::FromWindows1252(text));
-    LB_StatusLines->scrollToBottom();
-}
+void TCTSMainForm::OnPrintPacket(const std::string& text) { LB_StatusLines->ShowLine(platform::FromWindows1252(text)); }
 
 void TCTSMainForm::BTN_ClearStatusClick() { LB_StatusLines->clear(); }
 
 void TCTSMainForm::CopyStatusLines() {
-    QString text;
-    for (int i = 0; i < LB_StatusLines->count(); ++i) {
-        if (LB_StatusLines->item(i)->isSelected()) text += LB_StatusLines->item(i)->text() + QStringLiteral("\r\n");
-    }
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(LB_StatusLines->SelectedLines(QStringLiteral("\r\n")));
 }
 
 void TCTSMainForm::PopupMenu1Popup() {
@@ -404,6 +397,10 @@ void TCTSMainForm::FormCreate(const QStringList& arguments) {
     platform::KeepOnScreen(*this);
     SetUpperHeight(settings_.ReadInteger(kSection, "Vardeko_WindowDiv", kDefaultWindowDiv));
     rememberedUpperHeight_ = settings_.ReadInteger(kSection, "Vardeko_WindowDiv", kDefaultWindowDiv);
+    // A settings file that is there but was not read (too large, no regular
+    // file) gave the defaults: the status list says so once.
+    if (const std::string notice = settings_.NotReadNotice(); !notice.empty())
+        LB_StatusLines->AddLine(QString::fromStdString(notice));
 }
 
 void TCTSMainForm::showEvent(QShowEvent* event) {
@@ -482,6 +479,7 @@ bool TCTSMainForm::FormCloseQuery() {
 }
 
 void TCTSMainForm::FormClose() {
+    settings_.TakeWriteError();  // what failed earlier in the session was written again since, or is now
     const QRect g = geometry();
     settings_.WriteInteger(kSection, "Vardeko_Left", g.left());
     settings_.WriteInteger(kSection, "Vardeko_Top", g.top());
@@ -495,6 +493,11 @@ void TCTSMainForm::FormClose() {
     }
     settings_.WriteInteger(kSection, "Vardeko_Timeout", linkTimeout_);
     settings_.WriteInteger(kSection, "Vardeko_TestDelay", testDelay_);
+    // The old file stays as it was; the operator hears of it while the
+    // window is still there.
+    if (const std::string error = settings_.TakeWriteError(); !error.empty())
+        platform::ShowMessageBox(std::string(platform::kSettingsNotSavedMessage) + "\r\n\r\n" + error,
+                                 windowTitle().toStdString(), platform::MsgIcon::Error, platform::MsgButtons::Ok, this);
 }
 
 void TCTSMainForm::closeEvent(QCloseEvent* event) {

@@ -14,7 +14,7 @@ namespace ec_files {
 
 // The most bytes a file holds: 256 blocks of 128 bytes.
 inline constexpr int64_t kMaxImageBytes = 32768;
-// Text files above this size are refused ("Unable to allocate loader resources").
+// Text files above this size are refused ("File too large") before they are read.
 inline constexpr int64_t kMaxTextFileBytes = 16 * 1024 * 1024;
 
 struct HexDump {

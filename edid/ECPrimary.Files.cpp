@@ -5,13 +5,13 @@
 #include "edid/core/ECFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
 #include <new>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -30,39 +30,38 @@ void ECPrimary::LoadFile(const QString& fileName) {
     using namespace ec_files;
     auto error = [this](const QString& text) { FileMessage(EC_MSG_FILE_ERROR, text, text); };
 
-    auto openFailed = [&] {
-        FileMessage(EC_MSG_FILE_ERROR, QStringLiteral("Failed to open file '") + fileName + QStringLiteral("'."),
-                    QStringLiteral("Failed to open file"));
+    // Every refusal says why, in the system's words or RegularFile's ("Not a
+    // regular file", "File too large").
+    auto openFailed = [&](const std::string& why) {
+        const QString reason = QStringLiteral(". ") + QString::fromStdString(why);
+        FileMessage(EC_MSG_FILE_ERROR, QStringLiteral("Failed to open file '") + fileName + QLatin1Char('\'') + reason,
+                    QStringLiteral("Failed to open file") + reason);
     };
     // Only regular files: a FIFO or a device is refused without being opened
     // (it could block the open or never end).
     platform::RegularFile file(LocalPath(fileName));
     if (!file.IsOpen()) {
-        openFailed();
+        openFailed(file.Error());
         return;
     }
     const QString extension = LowerExtension(fileName);
     const bool binary = extension == QLatin1String(".bin");
     const int64_t limit = binary ? kMaxImageBytes : kMaxTextFileBytes;
-    auto tooLarge = [&] { error(ECWiden(binary ? kTooManyBlocksBin : kNoResources)); };
-    // Sizes are checked before anything is read into memory, and the reading
-    // stops past the limit whatever the size said.
-    if (file.Size() > static_cast<uint64_t>(limit)) {
-        tooLarge();
-        return;
-    }
+    // The size is checked before anything is read into memory, and the
+    // reading stops past the limit whatever the size said. A .BIN file beyond
+    // 256 blocks gets its own text.
     std::string content;
     try {
         if (!file.ReadAll(content, static_cast<size_t>(limit))) {
-            openFailed();
+            if (file.TooLarge() && binary) {
+                error(ECWiden(kTooManyBlocksBin));
+            } else {
+                openFailed(file.Error());
+            }
             return;
         }
     } catch (const std::bad_alloc&) {
         error(ECWiden(kNoResources));
-        return;
-    }
-    if (static_cast<int64_t>(content.size()) > limit) {
-        tooLarge();
         return;
     }
     const int64_t size = static_cast<int64_t>(content.size());
@@ -76,7 +75,12 @@ void ECPrimary::LoadFile(const QString& fileName) {
         if (!extension.isEmpty() && extension != QLatin1String(".ecd"))
             FileMessage(EC_MSG_WARNING, ECWiden(kUnknownExtension), ECWiden(kUnknownExtension));
         image = ReadHexDump(content.data(), size);
-        if (image.tooLong) error(ECWiden(kTooManyBlocksText));
+        // The reading stopped there: what was collected is no image, and its
+        // byte count says nothing about the file.
+        if (image.tooLong) {
+            error(ECWiden(kTooManyBlocksText));
+            return;
+        }
     }
     const int64_t byteCount = image.nibbles / 2;
     if (image.nibbles % (2 * kBlockBytes) != 0) {
@@ -113,25 +117,13 @@ void ECPrimary::SaveFile(const QString& fileName) {
     } else {
         content = ec_files::WriteEcdText(*collection_);
     }
-    // Only a regular file is replaced: a FIFO or a device of the name is
-    // refused, never opened. The old file stays until the new one is
-    // complete: QSaveFile writes a temporary file beside it and renames it
-    // over the old one on commit.
-    if (!platform::RegularFile::WhyNotRegular(LocalPath(fileName)).empty()) {
-        FileMessage(EC_MSG_FILE_ERROR, ECWiden(kCannotSave), ECWiden(kCannotSave));
-        return;
+    // The old file stays until the new one is complete (platform/AtomicFile.h);
+    // a FIFO or a device of the name is refused, never opened. The refusal
+    // says why: the system's words for a failed write.
+    std::string reason;
+    if (!platform::WriteFileAtomically(LocalPath(fileName), std::string_view(content.constData(), content.size()),
+                                       nullptr, &reason)) {
+        const QString text = ECWiden(kCannotSave) + QStringLiteral(". ") + QString::fromStdString(reason);
+        FileMessage(EC_MSG_FILE_ERROR, text, text);
     }
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) ok = file.write(content) == content.size();
-    // A write that fits the file's buffer reaches the disk only when the buffer
-    // is flushed, and commit() would rename a file that the flush left short
-    // (a full disk): flush first and fail the save when not everything is written.
-    if (ok) ok = file.flush();
-    if (ok) {
-        ok = file.commit();
-    } else {
-        file.cancelWriting();
-    }
-    if (!ok) FileMessage(EC_MSG_FILE_ERROR, ECWiden(kCannotSave), ECWiden(kCannotSave));
 }

@@ -85,10 +85,11 @@ uint32_t UpperAddress(std::string_view line) {
 std::string ReadHexFile(const std::string& path) {
     platform::RegularFile file(path);
     if (!file.IsOpen()) CannotOpen(path, file.Error());
-    if (file.Size() > IntelHexDecoder::kMaxFileBytes) CannotOpen(path, std::strerror(EFBIG));
     std::string text;
-    if (!file.ReadAll(text, IntelHexDecoder::kMaxFileBytes)) CannotRead(path, file.Error());
-    if (text.size() > IntelHexDecoder::kMaxFileBytes) CannotOpen(path, std::strerror(EFBIG));
+    if (!file.ReadAll(text, IntelHexDecoder::kMaxFileBytes)) {
+        if (file.TooLarge()) CannotOpen(path, file.Error());
+        CannotRead(path, file.Error());
+    }
     return text;
 }
 

@@ -54,21 +54,23 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string* error) {
-    auto fail = [&](const char* what, const std::filesystem::path& file, int err) {
-        if (error) *error = std::string(what) + ' ' + file.string() + ": " + std::generic_category().message(err);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string* error,
+                         std::string* reason) {
+    auto refuse = [&](const char* what, const std::string& why) {
+        if (error) *error = std::string(what) + ' ' + path.string() + ": " + why;
+        if (reason) *reason = why;
         return false;
     };
+    auto fail = [&](const char* what, int err) { return refuse(what, std::generic_category().message(err)); };
     // Only a regular file is replaced: a FIFO or a device of the name is
     // refused (the rename would put a file in its place), and so is a folder.
     // The target is looked at, never opened.
-    if (const std::string why = RegularFile::WhyNotRegular(path); !why.empty()) {
-        if (error) *error = "Cannot replace " + path.string() + ": " + why;
-        return false;
-    }
+    if (const std::string why = RegularFile::WhyNotRegular(path); !why.empty()) return refuse("Cannot replace", why);
+    // The temporary file's name is no business of the operator's: a failure
+    // to create it is told as the target's.
     std::filesystem::path tempPath;
     const int fd = CreateTemporaryBeside(path, tempPath);
-    if (fd < 0) return fail("Cannot create", tempPath, errno);
+    if (fd < 0) return fail("Cannot create", errno);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep the file's permissions
     int err = 0;
@@ -76,12 +78,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view tex
     if (::close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
     if (err != 0) {
         ::unlink(tempPath.c_str());
-        return fail("Cannot write", path, err);
+        return fail("Cannot write", err);
     }
     if (::rename(tempPath.c_str(), path.c_str()) != 0) {
         err = errno;
         ::unlink(tempPath.c_str());
-        return fail("Cannot replace", path, err);
+        return fail("Cannot replace", err);
     }
     SyncFolder(path.parent_path());
     return true;

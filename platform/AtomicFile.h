@@ -13,7 +13,10 @@
 namespace platform {
 
 // False when anything failed; `error` (when given) then says what, e.g.
-// "Cannot write <file>: No space left on device".
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* error = nullptr);
+// "Cannot write <file>: No space left on device", and `reason` (when given)
+// only why, in the system's words ("No space left on device", "Not a
+// regular file").
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* error = nullptr,
+                         std::string* reason = nullptr);
 
 }  // namespace platform

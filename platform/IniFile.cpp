@@ -76,7 +76,7 @@ bool IniFile::Load(const std::filesystem::path& path, std::string* error) {
     if (error) error->clear();
     RegularFile file(path);
     std::string text;
-    if (!file.ReadAll(text)) {
+    if (!file.ReadAll(text, kMaxFileBytes)) {
         if (error && !file.Missing()) *error = file.Error();
         return false;
     }

@@ -36,12 +36,17 @@ class IniFile {
 public:
     IniFile() = default;
 
+    // The largest file Load reads: settings take a few kilobytes, and a file
+    // far beyond that is no settings file.
+    static constexpr uint64_t kMaxFileBytes = uint64_t{1} << 20;
+
     // Replaces the content with that of the file; false (and empty content)
     // when the file cannot be read. A missing file is not readable; nor is
     // anything but a regular file, which is not even opened (a FIFO would
-    // block, platform/RegularFile.h). `error`, when given, says why ("Not a
-    // regular file", "Permission denied"), and is empty when no file of that
-    // name is there.
+    // block, platform/RegularFile.h), nor a file above kMaxFileBytes, which
+    // is refused before anything of it is read. `error`, when given, says
+    // why ("Not a regular file", "File too large", "Permission denied"), and
+    // is empty when no file of that name is there.
     bool Load(const std::filesystem::path& path, std::string* error = nullptr);
     // Replaces the content with the parsed text.
     void Parse(std::string_view text);

@@ -1,10 +1,13 @@
 #include "platform/RegistryIniFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -67,19 +70,37 @@ IniFile RegistryIniFile::LoadNow() const {
 
 template <typename Change>
 bool RegistryIniFile::Store(Change change) {
+    auto failed = [this](const std::string& what) {
+        if (writeError_.empty()) writeError_ = what;
+        return false;
+    };
     const std::filesystem::path path = FilePath();
-    if (path.empty()) return false;
+    if (path.empty()) return failed("No folder for the settings");
     IniFile ini;
     // A file that is there but cannot be read (or is no regular file) is not
-    // replaced by one that holds only the new value.
+    // replaced by one that holds only the new value; one too large to be
+    // settings counts as absent.
     std::string unreadable;
-    if (!ini.Load(path, &unreadable) && !unreadable.empty()) return false;
+    if (!ini.Load(path, &unreadable) && !unreadable.empty() && unreadable != kFileTooLarge)
+        return failed("Cannot read " + path.string() + ": " + unreadable);
     const std::string before = ini.Text();
     if (!change(ini)) return false;
     if (ini.Text() == before) return true;  // nothing to store (a missing key deleted, a value written again)
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    return ini.Save(path);
+    std::string error;
+    return ini.Save(path, &error) || failed(error);
+}
+
+std::string RegistryIniFile::TakeWriteError() { return std::exchange(writeError_, std::string()); }
+
+std::string RegistryIniFile::NotReadNotice() const {
+    const std::filesystem::path path = FilePath();
+    if (path.empty()) return {};
+    IniFile ini;
+    std::string why;
+    if (ini.Load(path, &why) || why.empty()) return {};
+    return "Settings file \"" + path.string() + "\" was not read: " + why;
 }
 
 std::string RegistryIniFile::ReadString(std::string_view section, std::string_view key,

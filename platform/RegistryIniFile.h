@@ -13,7 +13,9 @@
 // atomically (IniFile), the folders created when missing. A file that cannot
 // be read, and any line of it that is not ini, give the defaults; so does
 // anything of the file's name that is no regular file (a FIFO, a device, a
-// folder), which is neither opened nor replaced.
+// folder), which is neither opened nor replaced. A file above
+// IniFile::kMaxFileBytes is not read and counts as absent: the next write
+// replaces it with a file of the written values.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,10 @@
 #include "platform/IniFile.h"
 
 namespace platform {
+
+// The headline of the box that tells of settings that could not be written
+// at exit; the write's error follows it.
+inline constexpr const char kSettingsNotSavedMessage[] = "Unable to write settings. Settings not saved.";
 
 class RegistryIniFile {
 public:
@@ -54,6 +60,16 @@ public:
     bool EraseSection(std::string_view section);
     bool DeleteKey(std::string_view section, std::string_view key);
 
+    // What the first write that failed since the last call (or since the
+    // object was made) could not do, e.g. "Cannot write <file>: No space
+    // left on device"; empty when every write landed. The call forgets it.
+    std::string TakeWriteError();
+
+    // The line that tells the operator that the file is there but was not
+    // read, and why: "Settings file \"<file>\" was not read: File too
+    // large". Empty when the file was read or is not there.
+    std::string NotReadNotice() const;
+
     // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config (empty
     // when there is no home folder either).
     static std::filesystem::path ConfigHome();
@@ -64,6 +80,7 @@ private:
     bool Store(Change change);
 
     std::vector<std::string> components_;  // folders..., file name without ".ini"
+    std::string writeError_;
 };
 
 }  // namespace platform

@@ -11,8 +11,10 @@
 namespace platform {
 namespace {
 
-// The error kept for a FIFO, device or socket (no errno is negative).
+// The errors kept for a FIFO, device or socket and for a file above a
+// read's limit (no errno is negative).
 constexpr int kNotRegular = -1;
+constexpr int kTooLarge = -2;
 
 // 0 for a regular file, EISDIR for a folder, kNotRegular for every other type.
 int TypeError(const struct stat& st) {
@@ -22,7 +24,9 @@ int TypeError(const struct stat& st) {
 
 std::string ErrorText(int error) {
     if (error == 0) return {};
-    return error == kNotRegular ? std::string(kNotARegularFile) : std::generic_category().message(error);
+    if (error == kNotRegular) return kNotARegularFile;
+    if (error == kTooLarge) return kFileTooLarge;
+    return std::generic_category().message(error);
 }
 
 }  // namespace
@@ -61,11 +65,17 @@ RegularFile::~RegularFile() {
 
 bool RegularFile::Missing() const { return error_ == ENOENT; }
 
+bool RegularFile::TooLarge() const { return error_ == kTooLarge; }
+
 std::string RegularFile::Error() const { return ErrorText(error_); }
 
 bool RegularFile::ReadAll(std::string& text, size_t limit) {
     text.clear();
     if (fd_ < 0) return false;
+    if (size_ > limit) {
+        error_ = kTooLarge;
+        return false;
+    }
     // One byte more than the size: the end shows without growing the buffer;
     // a file that grew after its size was taken is read on up to the limit.
     const size_t most = limit + 1;
@@ -87,6 +97,11 @@ bool RegularFile::ReadAll(std::string& text, size_t limit) {
         }
         got += static_cast<size_t>(n);
     }
+    if (got > limit) {
+        error_ = kTooLarge;
+        text.clear();
+        return false;
+    }
     text.resize(got);
     return true;
 }
@@ -102,6 +117,13 @@ std::string RegularFile::WhyNotRegular(const std::filesystem::path& path) {
     // Nothing there (or nothing that can be looked at): the write itself tells.
     if (::stat(path.c_str(), &st) != 0) return {};
     return ErrorText(TypeError(st));
+}
+
+std::string RegularFile::WhyNotReadable(const std::filesystem::path& path, uint64_t limit) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : ErrorText(errno);
+    if (const int type = TypeError(st); type != 0) return ErrorText(type);
+    return static_cast<uint64_t>(st.st_size) > limit ? ErrorText(kTooLarge) : std::string();
 }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ namespace platform {
 
 // The reason given for a FIFO, a device or a socket.
 inline constexpr const char kNotARegularFile[] = "Not a regular file";
+// The reason given for a file larger than its reader takes (the system's own
+// text for EFBIG).
+inline constexpr const char kFileTooLarge[] = "File too large";
 
 class RegularFile {
 public:
@@ -29,15 +32,20 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Whether nothing of that name is there (the open failed with ENOENT).
     bool Missing() const;
+    // Whether the last read refused the file for its size.
+    bool TooLarge() const;
     // Why the open or the last read failed: kNotARegularFile for a FIFO,
-    // device or socket, else the system's text of the error ("Is a
-    // directory", "Permission denied"). Empty while nothing failed.
+    // device or socket, kFileTooLarge for a file above the read's limit, else
+    // the system's text of the error ("Is a directory", "Permission
+    // denied"). Empty while nothing failed.
     std::string Error() const;
     // The file's size when it was opened.
     uint64_t Size() const { return size_; }
-    // Reads from the current position to the end of the file, but no more
-    // than `limit` + 1 bytes, so that the caller sees a file that holds more
-    // than `limit`; false on a read error (Error says which).
+    // Reads from the current position to the end of the file. A file whose
+    // size is above `limit` is refused before anything is read, and one that
+    // grew beyond it after its size was taken when the reading passes it:
+    // false, no text, and TooLarge. False also on a read error (Error says
+    // which).
     bool ReadAll(std::string& text, size_t limit = std::numeric_limits<size_t>::max() - 1);
     // Hands the descriptor to the caller, who closes it; the object is then
     // no longer open.
@@ -48,6 +56,11 @@ public:
     // what it leads to), else the reason as Error gives it. Nothing is
     // opened.
     static std::string WhyNotRegular(const std::filesystem::path& path);
+    // Why what is at `path` cannot be read as a file of at most `limit`
+    // bytes, as far as its name and type tell without opening it: empty when
+    // it can or when nothing of that name is there, else the reason as Error
+    // gives it (a link loop's, a folder's, kFileTooLarge). Nothing is opened.
+    static std::string WhyNotReadable(const std::filesystem::path& path, uint64_t limit);
 
 private:
     int fd_ = -1;

@@ -258,11 +258,7 @@ void TDPFirmwareUpdate::OnUpdaterMessage(uint32_t kind, uint32_t value) {
     if (view.progress) pbUpdate->setValue(static_cast<int>(std::min<uint32_t>(*view.progress, kProgressMax)));
 }
 
-void TDPFirmwareUpdate::AddText(const QString& text) {
-    lbTextOut->AddLine(text);
-    lbTextOut->scrollToBottom();
-    lbTextOut->repaint();
-}
+void TDPFirmwareUpdate::AddText(const QString& text) { lbTextOut->ShowLineNow(text); }
 
 void TDPFirmwareUpdate::ReceiveNotices() {
     if (!endpoint_) return;

@@ -60,7 +60,7 @@ void TProgressForm::AddLine(const QString& text) {
 }
 
 void TProgressForm::ReplaceLastLine(const QString& text) {
-    if (lbProgress->count() > 0) lbProgress->item(lbProgress->count() - 1)->setText(text);
+    lbProgress->ReplaceLastLine(text);
     PaintNow();
 }
 

@@ -66,7 +66,11 @@ void TfrmMain::OnProtocolMessage(const std::string& text) {
 // Link status
 
 void TfrmMain::btnUpdateLinkStatusClick() {
-    if (CheckConnected()) UpdateLinkStatus();
+    if (!CheckConnected()) return;
+    // The link status and the error counters: one click, one hold of the
+    // line, so that no poller query comes between them.
+    mutexrequest_t line(protocol_->command_lock());
+    UpdateLinkStatus();
 }
 
 void TfrmMain::btnClearLinkErrorsClick() { UpdateErrorCounters(true); }
@@ -154,6 +158,10 @@ void TfrmMain::btnSetSinkCapabilitiesClick() {
     const uint8_t lanes = GetLaneCount();
     const uint8_t rate = GetLinkRateCode();
     const uint8_t framing = tbsVarious->rbFramingNormal->isChecked() ? 0x00 : 0x80;
+    // The line is held from the first command to the last, the settling
+    // time included: the click waits for one poller query at most, the one
+    // that may be out now.
+    mutexrequest_t line(protocol_->command_lock());
     if (!protocol_->set_sink_capabilities(lanes, rate, framing)) return;
     AddMessage(QString::fromLatin1(kTextCommandSuccessful));
     // The sink retrains the link before its status means anything.
@@ -229,7 +237,7 @@ void TfrmMain::AuxTestLine(const QString& line, bool replaceLast) {
     platform::MessageList* list = tbsVarious->lbAUXTest;
     if (replaceLast) {
         if (progressForm_) progressForm_->ReplaceLastLine(line);
-        if (list->count() > 0) list->item(list->count() - 1)->setText(line);
+        list->ReplaceLastLine(line);
         list->PaintNow();
     } else {
         if (progressForm_) progressForm_->AddLine(line);
@@ -438,6 +446,7 @@ void TfrmMain::WriteEdid(uint32_t blocks) {
     // only once the write has ended, so that the sink never keeps a part of
     // the new image beside a part of the old one.
     platform::HoldEndingSignals();
+    mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
     bool written = true;
     for (uint32_t n = 0; n < blocks && written; ++n) {
         edidblock_t block{};
@@ -455,6 +464,7 @@ void TfrmMain::ReadEdid() {
                                  MsgIcon::Warning, MsgButtons::OkCancel, this) != MsgResult::Ok)
         return;
     ECClearBlocks(edid_);
+    mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
     // Block 0 announces the number of extension blocks in its byte 126.
     int extensions = 0;
     for (int i = 0; i <= extensions; ++i) {

@@ -203,6 +203,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 // no further level goes out, and the progress window goes too.
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (auxTest_) EndAuxTest(false);
+    // The settings are written while the window is still there, so that a
+    // failure is told where the operator sees it; the old file stays.
+    settingsWritten_ = true;
+    if (const std::string error = WriteSettings(); !error.empty())
+        platform::ShowMessageBox(std::string(platform::kSettingsNotSavedMessage) + "\r\n\r\n" + error,
+                                 windowTitle().toStdString(), platform::MsgIcon::Error, platform::MsgButtons::Ok, this);
     QMainWindow::closeEvent(event);
 }
 
@@ -273,13 +279,22 @@ void TfrmMain::ReadSettings(QString* portName) {
     const int splitter = settings.ReadInteger("Window", "Spltpos", 0);
     *portName = QString::fromStdString(settings.ReadString("COM", "PortName", ""));
 
-    const bool positionStored = left != 0 || top != 0;
-    if (positionStored) move(left, top);
+    // A settings file that is there but was not read (too large, no regular
+    // file) gave the defaults: the message list says so once, and so for the
+    // colour scheme's file.
+    for (const std::string& notice :
+         {settings.NotReadNotice(), platform::RegistryIniFile(TGUIColorScheme::kKey).NotReadNotice()})
+        if (!notice.empty()) AddMessage(QString::fromStdString(notice));
+
+    if (left != 0 || top != 0) move(left, top);
     if (width != -1 || height != -1)
         resize(width != -1 ? width : this->width(), height != -1 ? height : this->height());
     // Settings from a screen that is gone would leave the window where it
-    // cannot be seen. (Without a stored position the window manager places it.)
-    if (positionStored) platform::KeepOnScreen(*this);
+    // cannot be seen, and a window larger than its screen (a stored size or
+    // the designed one) would have parts nobody can reach. A window that fits
+    // is left where it is: without a stored position the window manager
+    // places it.
+    platform::KeepOnScreen(*this);
     if (state == 1) setWindowState(Qt::WindowMinimized);
     if (state == 2) setWindowState(Qt::WindowMaximized);
     if (splitter != 0) {
@@ -293,7 +308,7 @@ void TfrmMain::ReadSettings(QString* portName) {
         tbsSDP->lvSDP->setColumnWidth(c, settings.ReadInteger("SDPClmns", ColumnKey(c), kSdpColumnWidths[c]));
 }
 
-void TfrmMain::WriteSettings() {
+std::string TfrmMain::WriteSettings() {
     platform::RegistryIniFile settings(kSettingsKey);
     settings.WriteInteger("Window", "Left", x());
     settings.WriteInteger("Window", "Top", y());
@@ -306,12 +321,13 @@ void TfrmMain::WriteSettings() {
         settings.WriteInteger("MSAClmns", ColumnKey(c), tbsMain->lvMSA->columnWidth(c));
     for (int c = 0; c < static_cast<int>(selvitra::kSdpColumns.size()); ++c)
         settings.WriteInteger("SDPClmns", ColumnKey(c), tbsSDP->lvSDP->columnWidth(c));
+    return settings.TakeWriteError();
 }
 
 void TfrmMain::FormDestroy() {
     // The drop-down's items point into the port list: clear them with it.
     tbsMain->cbComPort->blockSignals(true);
-    WriteSettings();
+    if (!settingsWritten_) WriteSettings();
     tbsMain->cbComPort->clear();
     portList_.reset();
     ECDestroy(edid_);

@@ -123,7 +123,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Closing the window ends a running AUX test.
+    // Closing the window ends a running AUX test and writes the settings,
+    // telling the operator in a box when that fails.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -133,7 +134,8 @@ private:
     void FormCreate(const QStringList& arguments);
     void FormDestroy();
     void ReadSettings(QString* portName);
-    void WriteSettings();
+    // What failed of the writes (RegistryIniFile::TakeWriteError), or empty.
+    std::string WriteSettings();
     void FillPortList();
     void LayOutPages();
 
@@ -169,7 +171,8 @@ private:
     bool captureBoxGuard_ = false;
     bool sdpSwitchGuard_ = false;
     bool lostTeardownQueued_ = false;
-    QString portText_;  // the drop-down's text of the connected port
+    bool settingsWritten_ = false;  // at the close: the destruction does not write them again
+    QString portText_;              // the drop-down's text of the connected port
     selvitra::SdpBurst sdpBurst_;
     msarecord_t lastMsa_{};
     std::unique_ptr<serialportenum_t> portList_;

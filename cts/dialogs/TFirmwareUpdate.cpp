@@ -8,6 +8,7 @@
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
+#include "link/IntelHexDecoder.h"
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 #include "platform/gui/FileDialog.h"
@@ -131,19 +132,20 @@ void TFirmwareUpdate::BTN_BrowseHexClick() {
 void TFirmwareUpdate::ED_HexFileChange() {
     const QString name = ED_HexFile->text();
     const QFileInfo info(name);
-    // A FIFO or a device (such as /dev/zero) is no firmware file: it is
-    // refused aloud, in the words the updater uses for it, and never opened.
-    // A folder says nothing: typing a name passes through its folders.
+    // What the updater would refuse is refused aloud at once, in the words
+    // the updater uses for it, and never opened: a FIFO or a device (such as
+    // /dev/zero), a folder, a link loop, a file larger than any HEX file.
     QString refusal;
-    if (!name.isEmpty() && !info.isDir()) {
-        const std::string why = platform::RegularFile::WhyNotRegular(QFile::encodeName(name).toStdString());
+    if (!name.isEmpty()) {
+        const std::string why = platform::RegularFile::WhyNotReadable(QFile::encodeName(name).toStdString(),
+                                                                      IntelHexDecoder::kMaxFileBytes);
         if (!why.empty())
             refusal =
                 QStringLiteral("Cannot open file \"") + name + QStringLiteral("\". ") + QString::fromStdString(why);
     }
     LBL_Message->setText(refusal);
     LBL_Message->setToolTip(refusal);
-    BTN_Upgrade->setEnabled(!busy_ && requestsAllowed_ && !name.isEmpty() && info.isFile());
+    BTN_Upgrade->setEnabled(!busy_ && requestsAllowed_ && !name.isEmpty() && info.isFile() && refusal.isEmpty());
 }
 
 void TFirmwareUpdate::BTN_UpgradeClick() {

@@ -20,24 +20,20 @@
 // choices only the newest is sent.
 //
 // The dialog has a fixed size, computed from its texts when it is shown, and
-// is centred on its parent. Esc does not close it: an answer is given with a
-// button or the window's close button only.
+// is centred on its parent. Esc does not close it. Enter answers as its
+// first button does ("Proceed" or "Fail", the default button): a key never
+// gives a "Pass" the operator did not choose.
 //
 // The same dialog at the same place shows every prompt, so the second click
-// of a double click on "Pass" would land on the next prompt's "Pass", unread.
-// From each showing the verdict buttons ("Pass", and "Fail" or "Proceed")
-// therefore take no input for the desktop's double-click interval
-// (QStyleHints::mouseDoubleClickInterval): no press of the mouse or of the
-// Space key. The interval counts both on the clock of the input events (from the
-// latest pointer or key event the application received before the showing,
-// so a double click is recognised by its own timestamps however late the
-// machine delivers it) and on the real clock from the showing. A click or
-// key press that began before the showing is not taken either: a release
-// whose press the showing did not take, and a held key's repeats.
+// of a double click on "Pass" or on the title bar's close button would land
+// on the next prompt, unread. Every way the operator answers therefore goes
+// through one platform::EarlyInputGuard, armed at each showing: the buttons'
+// clicks and keys, Enter for the default button, and a close the window
+// system asks for (the close button, Alt+F4). The program's own closes
+// (Abort, the run's end) do not ask it.
 
 #include <QButtonGroup>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,13 +44,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
+#include "platform/gui/EarlyInputGuard.h"
 #include "platform/gui/Lamp.h"
-
-class QInputEvent;
 
 class TOperatorInput : public QDialog {
 public:
@@ -62,7 +55,6 @@ public:
 
     // Clears every state and both closures.
     explicit TOperatorInput(QWidget* parent = nullptr);
-    ~TOperatorInput() override;
 
     // Set by the main window before each prompt; called by the dialog.
     std::function<void(int pairIndex)> ChannelSelectRequest;  // 0..3
@@ -118,15 +110,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close the window system asks for answers like "Fail" or "Proceed",
+    // unless it comes too early for this showing.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Whether an answering input (a press of the mouse or of Space) comes too
-    // early for this showing; `before` is the timestamp of the latest input of
-    // its kind the application received before the showing.
-    bool TooEarly(const QInputEvent* event, const std::optional<quint64>& before) const;
-    // True when the event on a verdict button is not taken.
-    bool FiltersButtonInput(QEvent* event);
     void CloseWith(ModalResult result);
     void ChooseResult(ModalResult result);
     int SelectedPair() const;
@@ -146,12 +134,6 @@ private:
     bool channelPending_ = false;
     int messageHeight_ = 0;
 
-    // The latest pointer and key timestamps of the whole application, and
-    // those of them that came before the current showing.
-    class InputClock;
-    std::unique_ptr<InputClock> inputClock_;
-    std::optional<quint64> pointerBeforeShow_;
-    std::optional<quint64> keyBeforeShow_;
-    QElapsedTimer shownFor_;
-    bool answerBegun_ = false;  // a press on a verdict button was taken in this showing
+    // Every answer of the operator, armed from each showing to its close.
+    platform::EarlyInputGuard* answerGuard_;
 };

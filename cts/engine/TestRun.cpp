@@ -134,17 +134,25 @@ void TestRun::RunNextTest() {
     view_.ScrollStatusToEnd();
 
     const auto testId = static_cast<uint8_t>(currentTest_->StartRunWithHeader(choice_.header));
-    const uint8_t* block = choice_.build.block.data();
-    if (delay) {
-        const auto seconds = static_cast<uint32_t>(choice_.testDelaySeconds);
-        Send([this, seconds, testId, block, timeout](MV_Comm& link) {
-            link.StartTestDelayed(seconds, testId, block, timeout, CompletionOf(&TestRun::OnTestStarted));
-        });
-    } else {
-        Send([this, testId, block, timeout](MV_Comm& link) {
-            link.StartTest(testId, timeout, block, CompletionOf(&TestRun::OnTestStarted));
-        });
-    }
+    // A refused start goes out again after the delay between tests, as the
+    // request it was, the first test's too.
+    const StartRequest delayed{testId, timeout, static_cast<uint32_t>(choice_.testDelaySeconds)};
+    SendStart(delay ? delayed : StartRequest{testId, timeout, std::nullopt}, delayed);
+}
+
+void TestRun::SendStart(const StartRequest& start, const StartRequest& repetition) {
+    const auto request = [this](const StartRequest& r) {
+        return [this, r, block = choice_.build.block.data()](MV_Comm& link) {
+            lastStart_ = r;
+            if (r.delaySeconds) {
+                link.StartTestDelayed(*r.delaySeconds, r.testId, block, r.timeout100ms,
+                                      CompletionOf(&TestRun::OnTestStarted));
+            } else {
+                link.StartTest(r.testId, r.timeout100ms, block, CompletionOf(&TestRun::OnTestStarted));
+            }
+        };
+    };
+    Send(request(start), request(repetition));
 }
 
 // ---- requests, abort and the retry rule
@@ -155,16 +163,23 @@ MV_Comm::Completion TestRun::CompletionOf(Handler handler) {
     });
 }
 
-void TestRun::Send(std::function<void(MV_Comm&)> request) {
+void TestRun::Send(std::function<void(MV_Comm&)> request, std::function<void(MV_Comm&)> repetition) {
     retryAllowed_ = true;
-    lastRequest_ = std::move(request);
+    Issue(std::move(request), std::move(repetition));
+}
+
+void TestRun::SendForPrompt(std::function<void(MV_Comm&)> request) { Issue(std::move(request), {}); }
+
+void TestRun::Issue(std::function<void(MV_Comm&)> request, std::function<void(MV_Comm&)> repetition) {
+    // Kept before the request goes: its completion may come inside the call.
+    lastRequest_ = repetition ? std::move(repetition) : request;
     MV_Comm* link = link_();
     if (!link) {
         // The link went without the run being ended first: as "Disconnect COM".
         EndForDisconnect();
         return;
     }
-    lastRequest_(*link);
+    request(*link);
 }
 
 bool TestRun::AbortNoticed() {
@@ -322,7 +337,7 @@ void TestRun::ParseTestLog(const uint8_t* bytes, size_t length) {
 void TestRun::QueryTestStatus() {
     if (!running_ || !link_()) return;
     dialogRequestPending_ = true;
-    Send([this](MV_Comm& link) { link.QueryTestStatus(&testStatus_, CompletionOf(&TestRun::OnTestStat)); });
+    SendForPrompt([this](MV_Comm& link) { link.QueryTestStatus(&testStatus_, CompletionOf(&TestRun::OnTestStat)); });
 }
 
 void TestRun::OnTestStat(LinkResult result) {
@@ -338,7 +353,7 @@ void TestRun::SelectChannels(int pairIndex) {
     if (!running_ || !link_()) return;
     dialogRequestPending_ = true;
     const auto pair = static_cast<uint8_t>(pairIndex);
-    Send([this, pair](MV_Comm& link) { link.SetChannel(pair, CompletionOf(&TestRun::OnChannelSelect)); });
+    SendForPrompt([this, pair](MV_Comm& link) { link.SetChannel(pair, CompletionOf(&TestRun::OnChannelSelect)); });
 }
 
 void TestRun::OnChannelSelect(LinkResult result) {
@@ -365,7 +380,7 @@ void TestRun::SendAnswer(int answer) {
     if (!running_ || !link_()) return;
     operatorAnswer_ = answer;
     const auto value = static_cast<uint8_t>(answer);
-    Send(
+    SendForPrompt(
         [this, value](MV_Comm& link) { link.SendOperatorResponse(value, CompletionOf(&TestRun::OnOperatorResponse)); });
 }
 

@@ -15,8 +15,11 @@
 // then the result again). A request that fails is repeated once after the
 // serial port was closed and reopened; a second failure, or a reopening that
 // fails (the link is then built again), ends the run with the request's
-// failure text. "Abort" ends the run at the next completion (an instrument
-// that waits for a kind-4 answer gets 0 first).
+// failure text. A start is repeated after the delay between tests, the first
+// test's too. The requests of an operator prompt (status polls, channel
+// requests, the answer) share the one repetition the result query that
+// brought the prompt left. "Abort" ends the run at the next completion (an
+// instrument that waits for a kind-4 answer gets 0 first).
 //
 // Every completion carries a ticket of the run's epoch, which moves on when
 // the run ends: a reply that comes after the end is dropped by the link,
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,17 @@ public:
 
     const UCTSTest* CurrentTest() const { return currentTest_; }
 
+    // A start of a test as it went to the link: StartTestDelayed with
+    // `delaySeconds`, or StartTest without one (a run's first test).
+    struct StartRequest {
+        uint8_t testId = 0;
+        uint32_t timeout100ms = 0;  // the reply time-out of the result query that follows
+        std::optional<uint32_t> delaySeconds;
+        bool operator==(const StartRequest&) const = default;
+    };
+    // The start sent last (its repetition included), if any.
+    const std::optional<StartRequest>& LastStart() const { return lastStart_; }
+
     // ---- the operator prompt (the dialog's requests and its answer)
     void QueryTestStatus();
     void SelectChannels(int pairIndex);
@@ -128,7 +143,13 @@ public:
 private:
     using Handler = void (TestRun::*)(LinkResult);
     MV_Comm::Completion CompletionOf(Handler handler);
-    void Send(std::function<void(MV_Comm&)> request);
+    // Sends a request of the chain with a repetition of its own (as
+    // `repetition` when given, else as itself).
+    void Send(std::function<void(MV_Comm&)> request, std::function<void(MV_Comm&)> repetition = {});
+    // Sends a request of the operator prompt: it keeps what is left of the repetition.
+    void SendForPrompt(std::function<void(MV_Comm&)> request);
+    void SendStart(const StartRequest& start, const StartRequest& repetition);
+    void Issue(std::function<void(MV_Comm&)> request, std::function<void(MV_Comm&)> repetition);
     bool AbortNoticed();
     void RequestFailed(LinkResult result, const Failure& failure);
     void Fail(LinkResult result, const Failure& failure);
@@ -158,7 +179,8 @@ private:
     bool abortRequested_ = false;
     platform::Epoch epoch_;  // moves on with every run's end: late completions are dropped
     bool retryAllowed_ = false;
-    std::function<void(MV_Comm&)> lastRequest_;  // the request last sent, for its one repetition
+    std::function<void(MV_Comm&)> lastRequest_;  // the repetition of the request last sent
+    std::optional<StartRequest> lastStart_;
     int32_t iterationsLeft_ = 0;
     int32_t currentIndex_ = -1;
     UCTSTest* currentTest_ = nullptr;

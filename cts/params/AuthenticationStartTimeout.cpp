@@ -14,6 +14,11 @@ bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 std::optional<int32_t> AuthenticationStartTimeout::ReadTenths(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
     bool anyDigit = false;
     int64_t whole = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
@@ -26,7 +31,8 @@ std::optional<int32_t> AuthenticationStartTimeout::ReadTenths(const QString& tex
         anyDigit = true;
     }
     if (!anyDigit) return std::nullopt;
-    return static_cast<int32_t>(std::min(whole * 10 + tenth, int64_t{INT32_MAX}));
+    const int64_t tenths = std::min(whole * 10 + tenth, int64_t{INT32_MAX});
+    return static_cast<int32_t>(negative ? -tenths : tenths);
 }
 
 int32_t AuthenticationStartTimeout::PositionForText(const QString& text, int32_t position) {

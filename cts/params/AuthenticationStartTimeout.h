@@ -17,13 +17,14 @@ public:
     static constexpr int32_t kMaxTenths = 640;
     static constexpr int32_t kStartTenths = 100;  // "10.0"
 
-    // Leading blanks, digits, then optionally "." and digits: the whole part
-    // x 10 + the first decimal digit; later digits are cut. "." whatever the
-    // locale. No digit there (an empty text, "abc", "-1"): nullopt. Huge
-    // values saturate.
+    // Leading blanks, an optional sign, digits, then optionally "." and
+    // digits: the whole part x 10 + the first decimal digit, truncated toward
+    // zero; later digits are cut. "." whatever the locale. No digit there (an
+    // empty text, "abc", "-"): nullopt. Huge values saturate.
     static std::optional<int32_t> ReadTenths(const QString& text);
     // The up-down position once the edit's text is `text`: the reading kept
-    // in 10..640, or `position` unchanged when the text has no digits.
+    // in 10..640 (so "-1" gives 10, 1.0 s), or `position` unchanged when the
+    // text has no digits.
     static int32_t PositionForText(const QString& text, int32_t position);
     // Whether the up-down takes a new position (it refuses one outside 10..640).
     static bool AcceptsPosition(int32_t tenths) { return tenths >= kMinTenths && tenths <= kMaxTenths; }

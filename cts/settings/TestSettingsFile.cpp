@@ -30,8 +30,6 @@ constexpr std::array<const char*, 28> kKeyOrder = {
 constexpr std::array<int32_t, 3> kLaneCounts = {1, 2, 4};
 constexpr std::array<int32_t, 2> kRateCodes = {6, 10};
 
-constexpr int32_t kMaxColorimetryIds = 13;  // the colorimetry dialog's rows
-
 // A carriage return is a blank, as in the ini layer.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -66,6 +64,23 @@ private:
     const platform::IniFile& ini_;
     std::vector<std::string>& notNumbers_;
 };
+
+// The numbers n below `count` of the keys ID_<n> (n in decimal as written,
+// without leading zeros) that the Colorimetry section holds, in ascending
+// order, each once. As many as the file has keys, whatever the count says.
+std::vector<int64_t> ColorimetryIdNumbers(const platform::IniFile& ini, int64_t count) {
+    std::vector<int64_t> numbers;
+    for (const std::string& key : ini.Keys(kColorimetry)) {
+        if (key.size() < 4 || !platform::EqualNoCase(std::string_view(key).substr(0, 3), "ID_")) continue;
+        const std::string digits = key.substr(3);
+        if (!std::all_of(digits.begin(), digits.end(), IsDigit)) continue;
+        const std::optional<int64_t> n = TestSettingsFile::ParseDecimal(digits);
+        if (n && *n < count && std::to_string(*n) == digits) numbers.push_back(*n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
 
 // The names sorted into the file's key order (names not in it last, as they came), joined by ", ".
 std::string KeyList(std::vector<std::string> keys) {
@@ -172,15 +187,18 @@ void TestSettingsFile::Write(platform::IniFile& ini, const TestSettings& s) {
     for (size_t i = 0; i < kTimingRecordKeys.size(); ++i) setup(kTimingRecordKeys[i], s.timingRecord[i]);
 }
 
+bool TestSettingsFile::LoadIni(const std::filesystem::path& path, platform::IniFile& ini, std::string* error) {
+    std::string unreadable;
+    if (ini.Load(path, &unreadable) || unreadable.empty()) return true;
+    if (error) *error = "Cannot read " + path.string() + ": " + unreadable;
+    return false;
+}
+
 bool TestSettingsFile::Save(const std::filesystem::path& path, const TestSettings& settings, std::string* error) {
     platform::IniFile ini;
     // A file that is there but cannot be read would lose its other keys; one
     // that is no regular file (a FIFO) is refused without being opened.
-    std::string unreadable;
-    if (!ini.Load(path, &unreadable) && !unreadable.empty()) {
-        if (error) *error = "Cannot read " + path.string() + ": " + unreadable;
-        return false;
-    }
+    if (!LoadIni(path, ini, error)) return false;
     Write(ini, settings);
     return ini.Save(path, error);
 }
@@ -246,12 +264,12 @@ LoadedTestSettings TestSettingsFile::Read(const platform::IniFile& ini) {
         else s.outOfRange.push_back(kTimingCodeKeys[row]);
     }
 
-    // More IDs than the dialog has rows: the first 13 are read; a negative
-    // count reads none.
+    // ID_0 .. ID_<Count-1>, however many: a missing one (ID -1) marks no
+    // format, so only those the file holds are read, in the order of n; a
+    // negative count reads none.
     const int64_t count = r.Integer(kColorimetry, "Count", 0);
-    if (count < 0 || count > kMaxColorimetryIds) s.outOfRange.push_back("Count");
-    const int64_t read = std::clamp<int64_t>(count, 0, kMaxColorimetryIds);
-    for (int64_t n = 0; n < read; ++n)
+    if (count < 0) s.outOfRange.push_back("Count");
+    for (int64_t n : ColorimetryIdNumbers(ini, count))
         s.colorimetryIds.push_back(Saturate32(r.Integer(kColorimetry, "ID_" + std::to_string(n), -1)));
     return s;
 }

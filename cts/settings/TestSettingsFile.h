@@ -84,7 +84,9 @@ struct LoadedTestSettings {
     // As read; the most-packed timing dialog's setters refuse an index of another list.
     std::array<int32_t, 3> mostPackedIndexes = {2, 4, 12};
     std::array<std::optional<uint8_t>, 3> audioCaps;  // the bytes that fit the layout
-    // ID_0 .. ID_<n-1> as read, after the colorimetry dialog is reset to its defaults.
+    // The values of the keys ID_0 .. ID_<Count-1> the file holds, in that
+    // order, however many (a missing key would mark no format); to be marked
+    // after the colorimetry dialog is reset to its defaults.
     std::vector<int32_t> colorimetryIds;
     // The B byte (timing code) of each time-stamp row R1, R2, R4, H1, H2, H4;
     // empty when the value is no byte. The dialog refuses a code its row does
@@ -144,6 +146,13 @@ public:
     // there that cannot be read or is no regular file; `error` then says
     // what failed ("Cannot read <file>: Not a regular file").
     static bool Save(const std::filesystem::path& path, const TestSettings& settings, std::string* error = nullptr);
+
+    // Reads the file at `path` into `ini` (nothing when no file is there).
+    // False when a file is there that cannot be read: no regular file, or
+    // above platform::IniFile::kMaxFileBytes (1 MiB), which is refused before
+    // it is read; `error` then says why ("Cannot read <file>: File too
+    // large").
+    static bool LoadIni(const std::filesystem::path& path, platform::IniFile& ini, std::string* error = nullptr);
 
     // Reads what the file holds (see LoadedTestSettings).
     static LoadedTestSettings Read(const platform::IniFile& ini);

@@ -3,6 +3,7 @@
 #include "edid/core/ECCollection.h"
 #include "edid/core/ECFormat.h"
 #include "edid/editor/BlockTemplates.h"
+#include "edid/editor/EditorExceptions.h"
 
 #include "platform/MessageBox.h"
 #include "platform/gui/FormKit.h"
@@ -222,21 +223,25 @@ void TChangeCollectionDlg::BTN_ApplyClick() {
         ShowLimitError();
         return;
     }
+    std::exception_ptr fault;
     if (BeforeApply) BeforeApply();
-    struct After {
-        TChangeCollectionDlg* dlg;
-        ~After() {
-            if (dlg->AfterApply) dlg->AfterApply();
+    {
+        struct After {
+            TChangeCollectionDlg* dlg;
+            ~After() {
+                if (dlg->AfterApply) dlg->AfterApply();
+            }
+        } after{this};
+        try {
+            ApplyBlocks();
+        } catch (const std::exception&) {
+            fault = std::current_exception();
         }
-    } after{this};
-    try {
-        ApplyBlocks();
-    } catch (const std::exception& e) {
-        // A structural fault of a codec: shown like every library exception.
-        platform::ShowMessageBox(e.what(), windowTitle().toStdString(), platform::MsgIcon::Error,
-                                 platform::MsgButtons::Ok, this);
     }
     accept();
+    // A structural fault of a codec goes, once the dialog has closed, to the
+    // program's exception display like every library exception.
+    if (fault) editor_exceptions::Show(fault);
 }
 
 void TChangeCollectionDlg::FreeList() {

@@ -7,6 +7,7 @@
 #include "edid/core/ECFormat.h"
 #include "edid/core/ECHelper.h"
 #include "edid/editor/ECTreeWidgetView.h"
+#include "edid/editor/EditorExceptions.h"
 #include "edid/editor/EditorFileDialogs.h"
 #include "edid/editor/EditorTexts.h"
 #include "edid/editor/TChangeCollectionDlg.h"
@@ -388,8 +389,9 @@ void TECForm::CloseTreeUpdatesAbove(int depth) {
     while (treeUpdateDepth_ > depth) EndTreeUpdate();
 }
 
-void TECForm::ShowException(const char* text) {
-    platform::ShowMessageBox(text, kCaption, platform::MsgIcon::Error, platform::MsgButtons::Ok, this);
+void TECForm::ShowException(const std::exception_ptr& exception) {
+    // The window reports nothing of its own: the program's exception display shows it.
+    editor_exceptions::Show(exception);
 }
 
 void TECForm::InvalidateQuickSetup() {
@@ -619,13 +621,13 @@ void TECForm::BTN_SetValueClick() {
 
 void TECForm::EditAndShow(ECEntry* entry, const std::function<void(ECEntry::Watch&)>& edit) {
     ECEntry::Watch watch(entry);
-    std::string fault;
+    std::exception_ptr fault;
     {
         LibraryCall call(this);
         try {
             edit(watch);
-        } catch (const std::exception& e) {
-            fault = e.what();
+        } catch (const std::exception&) {
+            fault = std::current_exception();
         }
     }
     if (destroying_ || !collection_) return;
@@ -633,7 +635,7 @@ void TECForm::EditAndShow(ECEntry* entry, const std::function<void(ECEntry::Watc
     // tree then holds the nearest surviving node.
     ShowEntry(watch.Get() ? watch.Get() : SelectedEntry());
     RefreshHex();
-    if (!fault.empty()) ShowException(fault.c_str());
+    if (fault) ShowException(fault);
 }
 
 void TECForm::EnterPressed(QWidget* control) {
@@ -677,8 +679,8 @@ void TECForm::LV_EDID_treeChange() {
     if (destroying_ || !collection_ || libraryDepth_ > 0) return;
     try {
         ShowEntry(SelectedEntry());
-    } catch (const std::exception& e) {
-        ShowException(e.what());
+    } catch (const std::exception&) {
+        ShowException(std::current_exception());
     }
 }
 
@@ -697,9 +699,9 @@ void TECForm::BTN_LoadBlocksClick() {
     const int openUpdates = treeUpdateDepth_;
     try {
         load(name);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         CloseTreeUpdatesAbove(openUpdates);
-        ShowException(e.what());
+        ShowException(std::current_exception());
     }
 }
 
@@ -718,8 +720,8 @@ void TECForm::BTN_SaveBlocksClick() {
     const auto save = save_;
     try {
         save(name);
-    } catch (const std::exception& e) {
-        ShowException(e.what());
+    } catch (const std::exception&) {
+        ShowException(std::current_exception());
     }
 }
 
@@ -747,10 +749,10 @@ void TECForm::RunHostRequest(const std::function<void()>& request) {
     const int openUpdates = treeUpdateDepth_;
     try {
         call();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         if (self) {
             CloseTreeUpdatesAbove(openUpdates);
-            ShowException(e.what());
+            ShowException(std::current_exception());
         }
     }
     if (self) SetHostBusy(false);

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -147,7 +148,7 @@ private:
     void EnterPressed(QWidget* control);
     void RunHostRequest(const std::function<void()>& request);
     void SetHostBusy(bool busy);
-    void ShowException(const char* text);
+    void ShowException(const std::exception_ptr& exception);
     // Runs an edit of the library under the host-call guard, catches its
     // exception, then shows the watched entry (or the surviving node) and the
     // hex view, and reports the exception.

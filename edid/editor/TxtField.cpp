@@ -2,6 +2,7 @@
 
 #include "edid/core/ECFormat.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -12,6 +13,15 @@ namespace {
 
 // The widest row of a block: offset, then four groups of four bytes.
 const char kRowTemplate[] = "888  88 88 88 88  88 88 88 88  88 88 88 88  88 88 88 88 ";
+
+// Gives the font the size of the other one, in the unit that one is given in.
+void TakeSize(QFont& font, const QFont& other) {
+    if (other.pointSizeF() > 0) {
+        font.setPointSizeF(other.pointSizeF());
+    } else if (other.pixelSize() > 0) {
+        font.setPixelSize(other.pixelSize());
+    }
+}
 
 }  // namespace
 
@@ -26,15 +36,20 @@ TxtField::TxtField(QWidget* parent) : QWidget(parent) {
 }
 
 void TxtField::SetFontName(const QString& name) {
+    // One font, sized once, both measures and draws: the family named, at the
+    // size of the application's font. (A font made from a name alone has no
+    // size of its own: measured it takes Qt's default size, drawn it takes
+    // the widget's, and the columns would not match the text.)
+    const QFont application = QApplication::font();
     font_ = QFont(name);
+    TakeSize(font_, application);
     font_.setStyleHint(QFont::TypeWriter);
     font_.setFixedPitch(true);
     // The columns need a monospaced font: where the named one is missing and
     // its stand-in is not monospaced, the system's fixed font is used.
     if (!QFontInfo(font_).fixedPitch()) {
-        const qreal size = font_.pointSizeF();
         font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        if (size > 0) font_.setPointSizeF(size);
+        TakeSize(font_, application);
     }
     bold_ = font_;
     bold_.setBold(true);
@@ -68,10 +83,13 @@ void TxtField::Update() {
     update();
 }
 
-int TxtField::LineHeight() const { return QFontMetrics(font_).height() + 2; }
+// Measured for this widget, on whose screen the text is drawn.
+QFontMetrics TxtField::Metrics(const QFont& font) const { return QFontMetrics(font, this); }
+
+int TxtField::LineHeight() const { return Metrics(font_).height() + 2; }
 
 QSize TxtField::RequiredSize() const {
-    const QFontMetrics fm(font_);
+    const QFontMetrics fm = Metrics(font_);
     const int width = fm.horizontalAdvance(QString::fromLatin1(kRowTemplate)) + 12;
     int height = (BlockCount() * kRowsPerBlock - 1) * LineHeight() + 12;
     if (height < 0) height = 1;
@@ -87,13 +105,13 @@ int TxtField::ColumnX(int column) const {
     // Four offset digits and two spaces, three characters per byte, and one
     // more space after every fourth byte (the font is monospaced).
     const int chars = 6 + 3 * column + column / 4;
-    return kMargin + QFontMetrics(font_).horizontalAdvance(QString(chars, QLatin1Char('8')));
+    return kMargin + Metrics(font_).horizontalAdvance(QString(chars, QLatin1Char('8')));
 }
 
 QRect TxtField::ByteRect(int block, int byte) const {
     const int line = LineHeight();
     const int y = kMargin + (block * kRowsPerBlock + 1 + byte / 16) * line;
-    const QFontMetrics fm(byte >= 0 && Changed(block, byte) ? bold_ : font_);
+    const QFontMetrics fm = Metrics(byte >= 0 && Changed(block, byte) ? bold_ : font_);
     return {ColumnX(byte % 16), y, fm.horizontalAdvance(QStringLiteral("88")), fm.height()};
 }
 
@@ -117,8 +135,8 @@ void TxtField::paintEvent(QPaintEvent* event) {
     p.fillRect(rect(), background_);
     const int line = LineHeight();
     const QRect dirty = event->rect();
-    const QFontMetrics normal(font_);
-    const QFontMetrics bold(bold_);
+    const QFontMetrics normal = Metrics(font_);
+    const QFontMetrics bold = Metrics(bold_);
 
     auto draw = [&](const QString& text, int x, int y, const QFont& font, const QFontMetrics& fm, QColor fg,
                     QColor bg) {

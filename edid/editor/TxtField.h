@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -45,6 +46,7 @@ private:
     static constexpr int kMargin = 6;
     static constexpr int kRowsPerBlock = 10;  // title, eight rows of 16 bytes, an empty line
 
+    QFontMetrics Metrics(const QFont& font) const;
     int LineHeight() const;
     int ColumnX(int column) const;
     void FitSize();

@@ -26,23 +26,30 @@ int64_t DistanceSquared(const QPoint& p, const QRect& r) {
 
 }  // namespace
 
-QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& availableGeometries) {
-    const QRect* nearest = nullptr;
+QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& availableGeometries, const QSize& minimumFrameSize) {
+    const QRect* home = nullptr;
     int64_t best = std::numeric_limits<int64_t>::max();
     for (const QRect& screen : availableGeometries) {
         if (screen.isEmpty()) continue;
-        if (GripOn(frame, screen)) return frame;
+        if (GripOn(frame, screen)) {
+            if (frame.width() <= screen.width() && frame.height() <= screen.height()) return frame;
+            home = &screen;
+            break;
+        }
         const int64_t d = DistanceSquared(frame.center(), screen);
         if (d < best) {
             best = d;
-            nearest = &screen;
+            home = &screen;
         }
     }
-    if (!nearest) return frame;
-    // The least move that puts the whole window on that screen.
-    const QSize size = frame.size().boundedTo(nearest->size());
-    const int left = std::clamp(frame.left(), nearest->left(), nearest->left() + nearest->width() - size.width());
-    const int top = std::clamp(frame.top(), nearest->top(), nearest->top() + nearest->height() - size.height());
+    if (!home) return frame;
+    // The least move that puts the whole window on that screen; a window whose
+    // minimum is larger than the screen keeps its top-left corner on it.
+    const QSize size = frame.size().boundedTo(home->size()).expandedTo(minimumFrameSize);
+    const int left =
+        std::clamp(frame.left(), home->left(), std::max(home->left(), home->left() + home->width() - size.width()));
+    const int top =
+        std::clamp(frame.top(), home->top(), std::max(home->top(), home->top() + home->height() - size.height()));
     return QRect(QPoint(left, top), size);
 }
 
@@ -50,10 +57,11 @@ void KeepOnScreen(QWidget& window) {
     QList<QRect> available;
     for (const QScreen* screen : QGuiApplication::screens()) available.push_back(screen->availableGeometry());
     const QRect frame = window.frameGeometry();
-    const QRect placed = PlaceOnScreens(frame, available);
-    if (placed == frame) return;
     // The frame's margins (none before the window is framed) stay around the window.
-    window.resize(placed.size() - (frame.size() - window.size()));
+    const QSize margins = frame.size() - window.size();
+    const QRect placed = PlaceOnScreens(frame, available, window.minimumSize() + margins);
+    if (placed == frame) return;
+    window.resize(placed.size() - margins);
     window.move(placed.topLeft());
 }
 

@@ -1,5 +1,7 @@
 #include "sinkmonitor/transport/dpcomm.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,7 +28,8 @@ constexpr size_t kMinFrame = 3;
 
 }  // namespace
 
-dpcomm_t::dpcomm_t(poster_t poster, serialport_t* port) : poster_(std::move(poster)), port_(port) {}
+dpcomm_t::dpcomm_t(poster_t poster, serialport_t* port, size_t debugTextBound)
+    : poster_(std::move(poster)), port_(port), debugTextBound_(debugTextBound) {}
 
 dpcomm_t::~dpcomm_t() { stop(); }
 
@@ -35,7 +38,8 @@ uint8_t dpcomm_t::checksum(const uint8_t* bytes, size_t n) { return frame::Check
 bool dpcomm_t::start() {
     if (receiver_.Started() || !port_) return false;
     responses_ = std::make_unique<objectbuffer_t>();
-    debugTexts_ = std::make_unique<objectbuffer_t>();
+    debugTexts_ = std::make_unique<objectbuffer_t>(debugTextBound_);
+    debugPostOutstanding_ = false;
     // A receiver that does not get going in time is stopped before it runs.
     if (receiver_.Start([this] { receiver_thread(); }, static_cast<int>(kStartTimeoutMs)) !=
         platform::WorkerThread::StartResult::Running) {
@@ -74,17 +78,32 @@ bool dpcomm_t::wait_response(uint8_t* destination, unsigned ms) {
 
 size_t dpcomm_t::debug_texts_waiting() { return debugTexts_ ? debugTexts_->count() : 0; }
 
-bool dpcomm_t::format_debug_text(char* destination) {
-    if (!debugTexts_ || !destination) return false;
-    auto* p = static_cast<packet_t*>(debugTexts_->pop(0));
+bool dpcomm_t::take_debug_text(debug_text_t& out) {
+    if (!debugTexts_) return false;
+    auto* p = static_cast<packet_t*>(debugTexts_->pop(0, &out.droppedBefore));
     if (!p) return false;
     // The payload is the type byte, the zero-terminated format and the two
     // argument bytes; the checksum is not part of it.
     const size_t length = p->data[0];
-    const std::string text = instrument_text::FormatPacket(p->data + 1, length - 2, instrument_text::kDebugTextMax);
-    std::memcpy(destination, text.c_str(), text.size() + 1);
+    out.text = instrument_text::FormatPacket(p->data + 1, length - 2, instrument_text::kDebugTextMax);
     delete p;
     return true;
+}
+
+bool dpcomm_t::format_debug_text(char* destination) {
+    if (!destination) return false;
+    debugPostOutstanding_ = false;  // before the take: a text queued after it gets a post of its own
+    debug_text_t t;
+    if (!take_debug_text(t)) return false;
+    std::memcpy(destination, t.text.c_str(), t.text.size() + 1);
+    return true;
+}
+
+size_t dpcomm_t::take_debug_texts(std::vector<debug_text_t>& texts, size_t max) {
+    debugPostOutstanding_ = false;  // before the take: a text queued after it gets a post of its own
+    size_t taken = 0;
+    for (debug_text_t t; taken < max && take_debug_text(t); ++taken) texts.push_back(std::move(t));
+    return taken;
 }
 
 void dpcomm_t::drop_first_held() {
@@ -156,13 +175,24 @@ void dpcomm_t::receive_packet() {
 }
 
 void dpcomm_t::receiver_thread() {
+    // Named, so that a profile or `top -H` tells it from the port's reader.
+    pthread_setname_np(pthread_self(), "sink-receiver");
     while (!receiver_.StopRequested()) {
         if (port_->is_broken()) {
             // Every read would fail at once: wait for stop instead of spinning.
             receiver_.Sleep(-1);
             break;
         }
-        if (debugTexts_->count() > 0 && poster_) poster_();
+        // One post at a time: the owner takes every waiting text (a batch at
+        // a time) when it gets to it, so further posts would only pile up.
+        if (poster_ && debugTexts_->count() > 0 && !debugPostOutstanding_.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastPost_ >= std::chrono::milliseconds(kDebugPostGapMs)) {
+                lastPost_ = now;
+                debugPostOutstanding_ = true;
+                poster_();
+            }
+        }
         receive_packet();
     }
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <optional>
 
 #include "platform/GuiCall.h"
@@ -41,24 +41,14 @@ const dpprotocol_t::command_t kCommands[] = {
     {sinkcmd::kAuxSensitivityStep, kAuxStepTimeoutMs, false, true},
 };
 
-// The queries that resynchronise the line, in the order they are chosen:
-// plain reads without request bytes that change nothing in the sink.
-const uint8_t kResyncQueries[] = {sinkcmd::kGetDeviceRole, sinkcmd::kGetFirmwareVersion, sinkcmd::kGetVideoCrc,
-                                  sinkcmd::kGetLinkStatus, sinkcmd::kGetAudioStatus};
-
 const dpprotocol_t::command_t* Row(uint8_t code) {
     for (const auto& c : kCommands)
         if (c.code == code) return &c;
     return nullptr;
 }
 
-// An owed code the reply `code` answers: the same code, or an
-// acknowledgement of a command without data.
-bool SameCode(uint8_t owedCode, uint8_t code) { return owedCode == code; }
-bool AckOf(uint8_t owedCode, uint8_t) {
-    const dpprotocol_t::command_t* row = Row(owedCode);
-    return row && !row->data;
-}
+dpreplyrule_t::command_t Kind(const dpprotocol_t::command_t& cmd) { return {cmd.code, cmd.data}; }
+
 }  // namespace
 
 dpprotocol_t::dpprotocol_t(QWidget* owner, dpcomm_t::poster_t poster) : owner_(owner), poster_(std::move(poster)) {}
@@ -69,7 +59,7 @@ dpprotocol_t::~dpprotocol_t() {
 
 bool dpprotocol_t::open(serialport_t* port) {
     if (comm_.load() || !port) return false;
-    auto* comm = new dpcomm_t(poster_, port);
+    auto* comm = new dpcomm_t(poster_, port, debugTextBound_);
     if (!comm->start()) {
         delete comm;
         return false;
@@ -77,7 +67,8 @@ bool dpprotocol_t::open(serialport_t* port) {
     mutexrequest_t held(lock_);
     port_ = port;
     // A new line owes no reply of the last one.
-    owed_.clear();
+    rule_.clear();
+    stallReported_ = false;
     comm_.store(comm);
     return true;
 }
@@ -116,9 +107,19 @@ void dpprotocol_t::log(const std::string& text) {
 void dpprotocol_t::handle_debug_text() {
     dpcomm_t* comm = comm_.load();
     if (!comm) return;
-    char text[dpcomm_t::kDebugTextBytes];
+    std::vector<dpcomm_t::debug_text_t> texts;
+    comm->take_debug_texts(texts);
     // Taken (and dropped) also while the debug switch is off.
-    if (comm->format_debug_text(text) && debug_.load()) log(text);
+    if (!debug_.load()) return;
+    for (const auto& t : texts) {
+        if (t.droppedBefore > 0) log(DebugTextsDroppedText(t.droppedBefore));
+        log(t.text);
+    }
+}
+
+std::string dpprotocol_t::DebugTextsDroppedText(size_t dropped) {
+    return "... " + std::to_string(dropped) + (dropped == 1 ? " debug text" : " debug texts") +
+           " dropped: the window fell behind";
 }
 
 void dpprotocol_t::report_port_not_set() {
@@ -130,76 +131,92 @@ void dpprotocol_t::report_port_not_set() {
     });
 }
 
-bool dpprotocol_t::owes(bool (*match)(uint8_t owedCode, uint8_t code), uint8_t code) const {
-    return std::any_of(owed_.begin(), owed_.end(), [&](uint8_t owedCode) { return match(owedCode, code); });
-}
-
-bool dpprotocol_t::take_late_reply(uint8_t code, const command_t& waiting) {
-    bool (*match)(uint8_t, uint8_t) = nullptr;
-    if (code != waiting.code && owes(SameCode, code)) {
-        match = SameCode;
-    } else if (waiting.data && code == sinkcmd::kAck && owes(AckOf, code)) {
-        match = AckOf;
+void dpprotocol_t::report_dropped(const uint8_t* frame) {
+    if (!debug_.load()) return;
+    char text[96];
+    if (frame[0] < 4) {
+        std::snprintf(text, sizeof text, "Dropped a frame without a response code (length %u).", frame[0]);
     } else {
-        return false;
+        std::snprintf(text, sizeof text, "Dropped a reply of code $%02X (length %u).", frame[2], frame[0]);
     }
-    // The oldest owed reply of that kind: the sink answers in order.
-    owed_.erase(std::find_if(owed_.begin(), owed_.end(), [&](uint8_t owedCode) { return match(owedCode, code); }));
-    return true;
+    log(text);
 }
 
-bool dpprotocol_t::needs_resync(const command_t& cmd) const {
-    return owes(SameCode, cmd.code) || (!cmd.data && owes(AckOf, sinkcmd::kAck));
+void dpprotocol_t::report_stall() {
+    if (rule_.stalled() == stallReported_) return;
+    stallReported_ = rule_.stalled();
+    log(stallReported_ ? kTextStalled : kTextAnswersAgain);
 }
 
 void dpprotocol_t::settle_waiting_replies(dpcomm_t* comm) {
-    // Nothing waits for these: a command of no code of the set.
-    static const command_t kNone = {0, 0, true, true};
     uint8_t reply[packet_t::kDataBytes];
-    while (comm->wait_response(reply, 0))
-        if (reply[0] >= 4) take_late_reply(reply[2], kNone);
+    while (comm->wait_response(reply, 0)) {
+        rule_.settle(reply);
+        report_dropped(reply);
+    }
 }
+
+namespace {
+// Milliseconds left until `deadline`, rounded up: a time-out never ends early.
+long long LeftMs(std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    return ceil<milliseconds>(deadline - steady_clock::now()).count();
+}
+}  // namespace
 
 dpprotocol_t::outcome_t dpprotocol_t::exchange(dpcomm_t* comm, const command_t& cmd, const uint8_t* bytes,
                                                size_t length) {
-    using namespace std::chrono;
     if (!comm->send_frame(bytes, length)) return outcome_t::send_failed;
-    const auto deadline = steady_clock::now() + milliseconds(cmd.timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd.timeoutMs);
     for (;;) {
-        // Rounded up: a time-out never ends early.
-        const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+        const long long left = LeftMs(deadline);
         if (left <= 0 || !comm->wait_response(lastResponse_, static_cast<unsigned>(left))) {
-            owed_.push_back(cmd.code);  // its reply may still come
+            rule_.timed_out(Kind(cmd), cmd.timeoutMs);  // its reply may still come
             return outcome_t::timed_out;
         }
-        if (lastResponse_[0] < 4) return outcome_t::reply;  // no response code: the reply of a sink of its own kind
-        const uint8_t code = lastResponse_[2];
-        if (code == sinkcmd::kNack) {
-            // While a reply is owed, the NACK may be that one's: this
-            // command's own reply may then still come.
-            if (!owed_.empty()) owed_.push_back(cmd.code);
-            return outcome_t::nack;
+        switch (rule_.judge(Kind(cmd), lastResponse_)) {
+            case dpreplyrule_t::verdict_t::take:
+                return outcome_t::reply;
+            case dpreplyrule_t::verdict_t::nack:
+                return outcome_t::nack;
+            case dpreplyrule_t::verdict_t::drop:
+                report_dropped(lastResponse_);
+                break;
         }
-        if (!take_late_reply(code, cmd)) return outcome_t::reply;
     }
+}
+
+void dpprotocol_t::listen(dpcomm_t* comm, const command_t& cmd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd.timeoutMs);
+    uint8_t frame[packet_t::kDataBytes];
+    for (long long left = LeftMs(deadline); left > 0; left = LeftMs(deadline)) {
+        if (!comm->wait_response(frame, static_cast<unsigned>(left))) continue;
+        rule_.settle(frame);
+        report_dropped(frame);
+    }
+    rule_.listened(cmd.timeoutMs);
 }
 
 bool dpprotocol_t::transact(const command_t& cmd, const uint8_t* bytes, size_t length) {
     dpcomm_t* comm = comm_.load();
     settle_waiting_replies(comm);
     outcome_t outcome = outcome_t::reply;
-    if (needs_resync(cmd)) {
-        const uint8_t* query = std::find_if(std::begin(kResyncQueries), std::end(kResyncQueries),
-                                            [&](uint8_t code) { return !owes(SameCode, code); });
-        if (query == std::end(kResyncQueries)) {
-            outcome = outcome_t::timed_out;  // every query that could tell is owed itself
-        } else {
-            outcome = exchange(comm, *Row(*query), query, 1);
-            // Answered in time: every reply before it has come or never will.
-            if (outcome == outcome_t::reply) owed_.clear();
-        }
+    uint8_t query = 0;
+    switch (rule_.before_send(Kind(cmd), query)) {
+        case dpreplyrule_t::step_t::send:
+            break;
+        case dpreplyrule_t::step_t::resync:
+            outcome = exchange(comm, *Row(query), &query, 1);
+            if (outcome == outcome_t::nack) outcome = outcome_t::resync_refused;
+            break;
+        case dpreplyrule_t::step_t::listen:
+            report_stall();
+            listen(comm, cmd);
+            outcome = outcome_t::timed_out;
+            break;
     }
     if (outcome == outcome_t::reply) outcome = exchange(comm, cmd, bytes, length);
+    report_stall();
     const char* failure = nullptr;
     switch (outcome) {
         case outcome_t::reply:
@@ -212,6 +229,9 @@ bool dpprotocol_t::transact(const command_t& cmd, const uint8_t* bytes, size_t l
             break;
         case outcome_t::nack:
             failure = kTextNack;
+            break;
+        case outcome_t::resync_refused:
+            failure = kTextResyncRefused;
             break;
     }
     if (!cmd.quiet) log(failure);

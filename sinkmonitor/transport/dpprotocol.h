@@ -6,36 +6,41 @@
 // texts ("Error: ...") through the owner's callback, except for quiet
 // commands. Nothing here throws.
 //
-// Late replies. The sink answers one command at a time, in order, and
-// repeats the command code in the response code of a reply with data; it
-// acknowledges a command without data with 0x0C or with the command's own
-// code. A command that timed out is owed its reply. While a command waits,
-// a reply whose code is that of an owed command, and not the waiting
-// command's own, is that late reply: it is dropped (no longer owed) and the
-// wait goes on within the command's time-out. A command with response data
-// also drops 0x0C while a command without data is owed. Any other reply is
-// the waiting command's. A NACK while a command is owed may answer either:
-// the waiting command fails with the NACK text and is owed a reply too.
-// Replies that wait in the queue before a command is sent are settled by
-// the same rules and dropped.
+// Replies. The sink is taken to answer one command at a time, in order,
+// repeating the command code in a reply with data and acknowledging a
+// command without data with 0x0C or with its own code. So a command with
+// data takes only a reply of its own code, one without data only 0x0C or its
+// own code, and a NACK (0x0B) fails it; every other frame, and one too short
+// to carry a code, is dropped while the wait goes on within the command's
+// time-out (with the debug switch on, the message list names each: its code
+// and length). The cost: a sink whose replies carry another code is not
+// heard, and its commands fail with the time-out text, never with another
+// command's data.
 //
-// Resynchronisation. Where codes cannot tell (the command's own code is
-// owed, or it has no response data while a command without data is owed),
-// the command is preceded by one harmless query whose code is not owed: the
-// device role (0x28), else the firmware version (0x1C), else the video CRC
-// (0x2A), else the link status (0x15), else the audio status (0x2D); none
-// changes anything in the sink. Its wait follows the rules above; once it
-// is answered in time every earlier reply has come or never will (the sink
-// answers in order), so nothing is owed any more and the command goes out.
-// A resynchronisation not answered in time, or answered with a NACK, fails
-// the command with that text, unsent, and its query is owed in turn; when
-// every such query is owed, the command fails with the time-out text at
-// once. Every other command goes out at once.
+// A command that timed out is owed its reply, which is dropped when it
+// comes. Where codes cannot tell it from the next command's own, a harmless
+// query that is not owed goes first and takes only its own reply; it fails
+// the command unsent when it is not answered in time (the time-out text) or
+// NACKed ("Error: Device refused the synchronisation query; command not
+// sent."). A reply of a command's own code that comes in time while that
+// code is not owed clears everything owed: the sink answered in order.
 //
-// What still cannot be told apart: a sink that does not repeat the command
-// code in its replies. A late reply of such a sink is taken by the command
-// that waits when it comes, as its own, and a resynchronisation takes the
-// first reply that carries no owed code.
+// Recovery. Where every query that could resynchronise is owed (the Main
+// page's polling during a silence of the sink), nothing is sent: the command
+// listens for its time-out, dropping what comes, and fails with the time-out
+// text. The assumption that ends this: the sink answers every command within
+// the longest time-out of the set (20 s) or never, so an owed reply lapses
+// once the waits after it add up to 20 s; a query goes out again then, and
+// its reply clears the rest. The line recovers by itself, with no operator
+// action; the message list says once when it stalls and once when the sink
+// answers again.
+//
+// What still cannot be told apart: a late reply of the command's own code
+// from a sink that answers out of order, and a reply sent twice whose code
+// the next command takes too (an E-EDID block's second acknowledgement ends
+// the next block's wait; with 0x0C acknowledgements a DPCD write's second
+// 71 0C ends an HPD pulse's wait). The rule itself, paragraph by paragraph,
+// is dpreplyrule_t's (dpreplyrule.h).
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include "sinkmonitor/transport/dpcomm.h"
+#include "sinkmonitor/transport/dpreplyrule.h"
 #include "sinkmonitor/transport/mutex.h"
 #include "sinkmonitor/transport/serialport.h"
 
@@ -105,6 +111,11 @@ public:
     static constexpr const char* kTextTimedOut = "Error: Reception timeouted. Device doesn't respond.";
     static constexpr const char* kTextNack = "Error: Device reported a corrupted or unknown packet (NACK).";
     static constexpr const char* kTextTooShort = "Error: Device response too short.";
+    static constexpr const char* kTextResyncRefused =
+        "Error: Device refused the synchronisation query; command not sent.";
+    static constexpr const char* kTextStalled =
+        "Warning: The device does not answer. Commands fail until it answers again; no action is needed.";
+    static constexpr const char* kTextAnswersAgain = "The device answers again.";
 
     // owner: parent of this layer's message box (may be null); poster: called
     // from the frame layer's receiver thread while debug texts wait.
@@ -120,7 +131,13 @@ public:
     // (the line hung up, the device went away).
     bool port_lost() const;
 
+    // Takes the waiting debug texts (a batch at most, dpcomm_t::kDebugTextsPerPost)
+    // and, while the debug switch is on, logs them, each gap the queue's bound
+    // left before a text as DebugTextsDroppedText.
     void handle_debug_text();
+    static std::string DebugTextsDroppedText(size_t dropped);
+    // The debug-text queue's bound for the next open (tests set a small one).
+    void set_debug_text_bound(size_t bound) { debugTextBound_ = bound; }
     void log(const std::string& text);
     void set_message_callback(message_callback_t callback);
     void set_debug(bool on) { debug_.store(on); }
@@ -162,29 +179,31 @@ private:
     bool run(const command_t& cmd, const uint8_t* request, size_t requestBytes, uint8_t* dst, size_t replyBytes,
              const std::atomic<bool>* cancel = nullptr);
     // How one exchange of a command frame ended.
-    enum class outcome_t { reply, send_failed, timed_out, nack };
+    enum class outcome_t { reply, send_failed, timed_out, nack, resync_refused };
     bool transact(const command_t& cmd, const uint8_t* bytes, size_t length);
     // Sends one frame and waits for its reply (into lastResponse_), dropping
-    // late replies on the way.
+    // what the reply rule drops.
     outcome_t exchange(dpcomm_t* comm, const command_t& cmd, const uint8_t* bytes, size_t length);
+    // Sends nothing and drops what comes within the command's time-out.
+    void listen(dpcomm_t* comm, const command_t& cmd);
     // Drops the replies that came before a command was sent.
     void settle_waiting_replies(dpcomm_t* comm);
-    // True when `code` is a late reply to drop while `waiting` waits (and
-    // then no longer owed).
-    bool take_late_reply(uint8_t code, const command_t& waiting);
-    bool owes(bool (*match)(uint8_t owedCode, uint8_t code), uint8_t code) const;
-    bool needs_resync(const command_t& cmd) const;
+    // With the debug switch on, names a frame the rule dropped.
+    void report_dropped(const uint8_t* frame);
+    // Says once when the line stalls and once when it is in order again.
+    void report_stall();
     void report_port_not_set();
 
     QWidget* const owner_;
     const dpcomm_t::poster_t poster_;
+    size_t debugTextBound_ = dpcomm_t::kDebugTextBound;
     mutex_t lock_;
     std::atomic<dpcomm_t*> comm_{nullptr};
     serialport_t* port_ = nullptr;  // the connected port, GUI thread only
     uint8_t lastResponse_[packet_t::kDataBytes] = {};
-    // Under the command lock: the codes of the commands that timed out and
-    // whose replies may still come, oldest first.
-    std::vector<uint8_t> owed_;
+    // Under the command lock: what is owed, and whether the stall was said.
+    dpreplyrule_t rule_;
+    bool stallReported_ = false;
     std::atomic<bool> debug_{false};
     std::mutex callbackLock_;
     message_callback_t callback_;

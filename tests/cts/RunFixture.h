@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -21,6 +22,19 @@
 #include "platform/gui/MessageList.h"
 
 namespace cts_test {
+
+// A press and a release on the button, stamped as the window system stamps
+// them (at the button's centre).
+inline void ClickAt(QPushButton* button, quint64 pressTime, quint64 releaseTime) {
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(pressTime);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(releaseTime);
+    QApplication::sendEvent(button, &release);
+}
 
 class RunFixture : public MainFormFixture {
 protected:
@@ -89,7 +103,7 @@ protected:
     static std::vector<std::string> StatusLines(TCTSMainForm* form) {
         std::vector<std::string> lines;
         for (int i = 0; i < form->LB_StatusLines->count(); ++i)
-            lines.push_back(form->LB_StatusLines->item(i)->text().toStdString());
+            lines.push_back(form->LB_StatusLines->Line(i).toStdString());
         return lines;
     }
     static bool HasLine(const std::vector<std::string>& lines, const std::string& line) {

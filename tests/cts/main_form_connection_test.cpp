@@ -404,7 +404,7 @@ TEST_F(MainFormFixture, PrintPacketsReachTheStatusListInWindows1252) {
     TCTSMainForm* form = OpenConnected();
     form->OnPrintPacket("R0\x92 read \x96 ok");
     ASSERT_GT(form->LB_StatusLines->count(), 0);
-    EXPECT_EQ(form->LB_StatusLines->item(form->LB_StatusLines->count() - 1)->text(),
+    EXPECT_EQ(form->LB_StatusLines->Line(form->LB_StatusLines->count() - 1),
               QString::fromUtf8("R0\u2019 read \u2013 ok"));
 }
 

@@ -96,7 +96,7 @@ protected:
     std::vector<std::string> StatusLines() const {
         std::vector<std::string> lines;
         for (int i = 0; i < Form()->LB_StatusLines->count(); ++i)
-            lines.push_back(Form()->LB_StatusLines->item(i)->text().toStdString());
+            lines.push_back(Form()->LB_StatusLines->Line(i).toStdString());
         return lines;
     }
 

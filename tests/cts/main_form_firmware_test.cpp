@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -112,7 +114,7 @@ protected:
 
     bool StatusListHas(const QString& line) const {
         for (int i = 0; i < form_->LB_StatusLines->count(); ++i)
-            if (form_->LB_StatusLines->item(i)->text() == line) return true;
+            if (form_->LB_StatusLines->Line(i) == line) return true;
         return false;
     }
     static bool Shown(QWidget* w) { return w->isVisibleTo(w->window()); }
@@ -370,8 +372,9 @@ TEST_F(FirmwareUpdate, UnreadableFileFailsWithoutTheDialogTurningBusy) {
     EXPECT_TRUE(loader_.Log().empty());
 }
 
-// A FIFO or an endless device chosen as the firmware file is refused in the
-// dialog's message line, naming it, and "Upgrade" stays disabled; a file
+// A FIFO or an endless device chosen as the firmware file, a folder, a link
+// loop or a file too large is refused in the dialog's message line, naming
+// it and why, and "Upgrade" stays disabled; a file
 // that turns into a FIFO after it was chosen is refused by the link without
 // opening it (its box, then "Upgrade Failed..."). Nothing is sent.
 TEST_F(FirmwareUpdate, AFileThatIsNoRegularFileIsRefusedAloud) {
@@ -389,6 +392,23 @@ TEST_F(FirmwareUpdate, AFileThatIsNoRegularFileIsRefusedAloud) {
             QTest::mouseClick(d->BTN_BrowseHex, Qt::LeftButton);
             EXPECT_EQ(d->ED_HexFile->text(), name);
             EXPECT_EQ(d->LBL_Message->text(), refusal(name));
+            EXPECT_TRUE(Shown(d->LBL_Message));
+            EXPECT_FALSE(d->BTN_Upgrade->isEnabled());
+        }
+        // A folder, a link loop and a file larger than any HEX file (a sparse
+        // one) are refused alike, typed as well as chosen.
+        const QString loop = dir_.filePath(QStringLiteral("loop.hex"));
+        ASSERT_TRUE(QFile::link(loop, loop));
+        const QString huge = WriteFile(FirmwareText(), QStringLiteral("huge.hex"));
+        ASSERT_EQ(
+            ::truncate(QFile::encodeName(huge).constData(), static_cast<off_t>(IntelHexDecoder::kMaxFileBytes + 1)), 0);
+        const std::pair<QString, const char*> others[] = {
+            {dir_.path(), "Is a directory"}, {loop, "Too many levels of symbolic links"}, {huge, "File too large"}};
+        for (const auto& [name, why] : others) {
+            SCOPED_TRACE(name.toStdString());
+            d->ED_HexFile->setText(name);
+            EXPECT_EQ(d->LBL_Message->text(),
+                      QStringLiteral("Cannot open file \"") + name + QStringLiteral("\". ") + QString::fromUtf8(why));
             EXPECT_TRUE(Shown(d->LBL_Message));
             EXPECT_FALSE(d->BTN_Upgrade->isEnabled());
         }

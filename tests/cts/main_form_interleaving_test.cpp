@@ -12,9 +12,11 @@
 // tried while the reply is held, none may play, and the run ends as without
 // them.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <cstdlib>
 
 #include <algorithm>
@@ -372,6 +374,10 @@ protected:
     void SetUp() override {
         RunFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The operator's clicks here are deliberate ones however soon after a
+        // control has appeared ("Abort" in place of "Run Tests"): no
+        // double-click interval holds them back.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
         // A held reply never reaches the link's time-out.
         ASSERT_TRUE(Settings().WriteInteger(TCTSMainForm::kSection, "Vardeko_Timeout", 10));
         const PointInfo info = InfoOf(GetParam().point);
@@ -394,8 +400,10 @@ protected:
     void TearDown() override {
         driver_.reset();
         sim_.SetExtension(nullptr);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(desktopInterval_);
         RunFixture::TearDown();
     }
+    const int desktopInterval_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
 
     // Whether the operator can reach a control of the main window now.
     static bool Reachable(QWidget* w) {

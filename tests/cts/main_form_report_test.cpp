@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cts/MainFormFixture.h"
@@ -29,6 +32,7 @@
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/gui/FileDialog.h"
 #include "support/DesktopHooks.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TextFile.h"
 #include "support/TrapFifo.h"
 
@@ -254,6 +258,7 @@ TEST_F(MainFormReport, FailedWriteKeepsTheOldFile) {
         const char* what;
         QString name;
         std::function<void()> before, after;
+        std::string why;  // after the box's headline: what failed, in the system's words
     };
     rlimit oldLimit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
@@ -270,15 +275,19 @@ TEST_F(MainFormReport, FailedWriteKeepsTheOldFile) {
          [&] {
              setrlimit(RLIMIT_FSIZE, &oldLimit);
              signal(SIGXFSZ, SIG_DFL);
-         }},
-        {"the folder does not exist", "missing/run.htm", [] {}, [] {}},
+         },
+         "Cannot write " + Path("full.htm").toStdString() + ": " + std::strerror(EFBIG)},
+        {"the folder does not exist", "missing/run.htm", [] {}, [] {},
+         "Cannot create " + Path("missing/run.htm").toStdString() + ": " + std::strerror(ENOENT)},
     };
-    // Permissions bind every user but the superuser.
-    if (geteuid() != 0) {
-        cases.push_back({"the folder is read-only", "read-only/run.htm",
-                         [&] { chmod(readOnly.toLocal8Bit().constData(), 0555); },
-                         [&] { chmod(readOnly.toLocal8Bit().constData(), 0755); }});
-    }
+    std::optional<test_support::ReadOnlyFolder> readOnlyFolder;
+    cases.push_back({"the folder is read-only", "read-only/run.htm",
+                     [&] {
+                         readOnlyFolder.emplace(readOnly.toStdString());
+                         EXPECT_FALSE(readOnlyFolder->Writes());
+                     },
+                     [&] { readOnlyFolder.reset(); },
+                     "Cannot create " + Path("read-only/run.htm").toStdString() + ": " + std::strerror(EACCES)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString target = Path(c.name);
@@ -298,7 +307,7 @@ TEST_F(MainFormReport, FailedWriteKeepsTheOldFile) {
         c.after();
         EXPECT_FALSE(saved);
         // An old file of the typed name is asked about first (and Yes answered).
-        std::vector<std::string> expected{kCannotCreate};
+        std::vector<std::string> expected{kCannotCreate + "\r\n\r\n" + c.why};
         if (hadOld)
             expected.insert(expected.begin(),
                             "The file '" + QFileInfo(target).fileName().toStdString() + kOverwriteEnd);
@@ -322,7 +331,9 @@ TEST_F(MainFormReport, AFifoIsNotReplacedByTheReport) {
     form->SetReportSaved(false);
     platform::MessageBoxInterceptor boxes(MsgResult::Yes);
     EXPECT_FALSE(SaveTyped(form, QString::fromStdString(fifo.Path().string())));
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"The file 'fifo.htm" + kOverwriteEnd, kCannotCreate}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"The file 'fifo.htm" + kOverwriteEnd,
+                                                       kCannotCreate + "\r\n\r\nCannot replace " +
+                                                           fifo.Path().string() + ": Not a regular file"}));
     EXPECT_TRUE(opened_.empty());
     EXPECT_FALSE(form->ReportSaved());
     EXPECT_TRUE(fifo.StillAFifo());
@@ -350,7 +361,8 @@ TEST_F(MainFormReport, CloseQuestionClosesOnlyAfterAWrittenReport) {
          QDialog::Accepted,
          "missing/run.htm",
          false,
-         {kCloseQuestion, kCannotCreate}},
+         {kCloseQuestion, kCannotCreate + "\r\n\r\nCannot create " + Path("missing/run.htm").toStdString() + ": " +
+                              std::strerror(ENOENT)}},
         {"Yes, written", MsgResult::Yes, QDialog::Accepted, "closing.htm", true, {kCloseQuestion}},
     };
     for (const Case& c : cases) {

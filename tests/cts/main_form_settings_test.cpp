@@ -20,7 +20,11 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -36,6 +40,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageList.h"
 #include "support/DesktopHooks.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TextFile.h"
@@ -277,9 +282,7 @@ TEST_F(SettingsFiles, ValuesTheControlsCannotHoldAreIgnoredAndNamedInOneWarning)
         {{{"TSG_R1B", "2"}}, {"TSG_R1B"}, "TSG_R1B"},  // RBR 1 lane offers 1 and 0 only
         {{{"TSG_H2B", "3"}}, {"TSG_H2B"}, "TSG_H2B"},
         {{{"TSG_R4B", "259"}}, {"TSG_R4B"}, "TSG_R4B"},  // as a byte 3, which the row offers
-        // Too many IDs: the first 13 are read (the file has four); a
-        // negative count reads none after the reset to the defaults.
-        {{{"Count", "14"}}, {}, "Count"},
+        // A negative count reads no ID after the reset to the defaults.
         {{{"Count", "-1"}}, {}, "Count"},
         {{{"MPT_Index2", "3"}, {"acap2", "9"}, {"TSG_H4B", "6"}, {"AuthTO", "0"}, {"MPT_Index1", "13"}},
          {"MPT_Index1", "MPT_Index2", "acap2", "ED_AuthenticationStartTO", "UD_AuthenticationStartTO", "TSG_H4B"},
@@ -427,6 +430,23 @@ TEST_F(SettingsFiles, FilesThatAreNoSettingsFilesChangeNothing) {
     EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
 }
 
+// A file too large to be a settings file is refused for its size before
+// anything of it is read (a sparse file stands in for a huge one), and the
+// box says so.
+TEST_F(SettingsFiles, AFileTooLargeIsRefusedAtOnceWithTheReason) {
+    OpenConnected();
+    Drive(kA);
+    const Snapshot a = Take();
+    const fs::path huge = Path("huge.CFG");
+    WriteFile(huge, "[Setup]\nCFG_Version=1\nMaxLanes=1\n");
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(platform::IniFile::kMaxFileBytes + 1)), 0);
+    platform::MessageBoxInterceptor boxes;
+    Load(huge);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Invalid configuration file\r\n\r\nCannot read " + huge.string() +
+                                                      ": File too large"});
+    EXPECT_EQ(Take(), a);
+}
+
 TEST_F(SettingsFiles, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     OpenConnected();
     Drive(kA);
@@ -461,7 +481,8 @@ TEST_F(SettingsFiles, AFifoIsNeitherLoadedNorSavedOver) {
     platform::MessageBoxInterceptor boxes;
 
     Load(fifo.Path());
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Invalid configuration file"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Invalid configuration file\r\n\r\nCannot read " +
+                                                      fifo.Path().string() + ": Not a regular file"});
     EXPECT_EQ(Take(), a);
 
     boxes.Clear();
@@ -478,8 +499,9 @@ TEST_F(SettingsFiles, AFifoIsNeitherLoadedNorSavedOver) {
 
 // A FIFO as the program's own settings file is never opened (its open would
 // wait for a writer, and the window would never come up): the window comes
-// up with the settings absent, so it asks for the port, without a box; the
-// FIFO stays as it is when the window closes.
+// up with the settings absent, so it asks for the port, without a box, and
+// the status list names the file; the FIFO stays as it is when the window
+// closes, and the box of that close says the settings were not saved.
 TEST_F(SettingsFiles, AFifoAsTheProgramsSettingsFileCountsAsNoSettings) {
     const fs::path ini = Settings().FilePath();
     ASSERT_TRUE(fs::remove(ini));
@@ -487,16 +509,67 @@ TEST_F(SettingsFiles, AFifoAsTheProgramsSettingsFileCountsAsNoSettings) {
     ASSERT_TRUE(fifo.Made());
     platform::MessageBoxInterceptor boxes;
     std::string headline;
-    AnswerNextDialog(QDialog::Rejected,
-                     [&](QDialog*) { headline = form_->LBL_NotConnectedHeadline->text().toStdString(); });
+    size_t boxesAtStart = 0;
+    AnswerNextDialog(QDialog::Rejected, [&](QDialog*) {
+        headline = form_->LBL_NotConnectedHeadline->text().toStdString();
+        boxesAtStart = boxes.Texts().size();
+    });
     TCTSMainForm* form = Open();
     ASSERT_TRUE(WaitFor([&] { return answered_ != nullptr; }));
     EXPECT_EQ(answered_, dialogs_.options);
     EXPECT_EQ(headline, "No COM communications port selected.");
+    EXPECT_EQ(boxesAtStart, 0u);
+    EXPECT_TRUE(form->LB_StatusLines->AllLines().contains(
+        QString::fromStdString("Settings file \"" + ini.string() + "\" was not read: Not a regular file")));
     EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));  // no port chosen: the program ends
-    EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Unable to write settings. Settings not saved.\r\n\r\nCannot read " +
+                                       ini.string() + ": Not a regular file"});
     EXPECT_TRUE(fifo.StillAFifo());
     EXPECT_FALSE(fifo.Released()) << "the FIFO was opened";
+}
+
+// The program's own settings file too large to be one (a sparse file stands
+// in for a huge one) counts as absent: the window asks for the port, the
+// status list names the file once, and the close replaces it with the
+// window's settings.
+TEST_F(SettingsFiles, ATooLargeProgramSettingsFileIsNamedOnceAndReplacedAtTheClose) {
+    const fs::path ini = Settings().FilePath();
+    ASSERT_EQ(::truncate(ini.c_str(), static_cast<off_t>(platform::IniFile::kMaxFileBytes + 1)), 0);
+    platform::MessageBoxInterceptor boxes;
+    AnswerNextDialog(QDialog::Rejected);
+    TCTSMainForm* form = Open();
+    ASSERT_TRUE(WaitFor([&] { return answered_ != nullptr; }));
+    EXPECT_EQ(answered_, dialogs_.options) << "no port was read";
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+    const QStringList lines = form->LB_StatusLines->AllLines().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("was not read")),
+        QStringList{QString::fromStdString("Settings file \"" + ini.string() + "\" was not read: File too large")});
+    EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
+    EXPECT_LT(fs::file_size(ini), 4096u);
+    EXPECT_TRUE(Settings().ValueExists(TCTSMainForm::kSection, "Vardeko_Width"));
+}
+
+// Settings that cannot be written at the close (a read-only folder fails as
+// a full disk does) are told in a box on the window before it goes; the old
+// file stays as it was.
+TEST_F(SettingsFiles, ASettingsWriteThatFailsAtTheCloseIsToldInABox) {
+    TCTSMainForm* form = OpenConnected();
+    const fs::path ini = Settings().FilePath();
+    const std::string old = ReadFile(ini);
+    platform::MessageBoxInterceptor boxes;
+    {
+        test_support::ReadOnlyFolder readOnly(ini.parent_path());
+        ASSERT_FALSE(readOnly.Writes());
+        EXPECT_TRUE(form->close());
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Unable to write settings. Settings not saved.\r\n\r\nCannot create " + ini.string() +
+                                    ": " + std::strerror(EACCES));
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(boxes.Boxes()[0].owner, form);
+    EXPECT_EQ(ReadFile(ini), old);
 }
 
 TEST_F(SettingsFiles, FlagsBit8SetsShowPrintPacketsOfTheLinkAndTheMenuItem) {

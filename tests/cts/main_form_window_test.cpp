@@ -4,23 +4,29 @@
 // "Run Tests" builds.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "MainFormFixture.h"
 #include "cts/catalogue/TestCatalogue.h"
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/Windows1252.h"
+#include "platform/gui/MessageList.h"
 
 namespace {
 
@@ -109,11 +115,13 @@ struct GeometryCase {
 
 class GeometrySwitches : public MainFormFixture, public ::testing::WithParamInterface<GeometryCase> {};
 
+// The geometries fit the test platform's screen (800 x 800): a window as
+// wide as its screen may lie partly beside it while its title bar is on it.
 TEST_P(GeometrySwitches, SetTheStoredGeometry) {
     platform::RegistryIniFile ini = Settings();
     ini.WriteInteger("CTS", "Vardeko_Left", 40);
     ini.WriteInteger("CTS", "Vardeko_Top", 30);
-    ini.WriteInteger("CTS", "Vardeko_Width", 1000);
+    ini.WriteInteger("CTS", "Vardeko_Width", 800);
     ini.WriteInteger("CTS", "Vardeko_Height", 700);
     TCTSMainForm* form = Open(GetParam().arguments);
     EXPECT_EQ(form->geometry(), GetParam().expected);
@@ -121,13 +129,48 @@ TEST_P(GeometrySwitches, SetTheStoredGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeometrySwitches,
-    ::testing::Values(GeometryCase{"Stored", {"vardeko"}, QRect(40, 30, 1000, 700)},
+    ::testing::Values(GeometryCase{"Stored", {"vardeko"}, QRect(40, 30, 800, 700)},
                       GeometryCase{
-                          "AllFour", {"vardeko", "-x100", "-y$20", "-w0x400", "-h1,000"}, QRect(100, 32, 1024, 1000)},
-                      GeometryCase{"UpperCaseCounts", {"vardeko", "-W900"}, QRect(40, 30, 900, 700)},
+                          "AllFour", {"vardeko", "-x100", "-y$20", "-w0x320", "-h7,50"}, QRect(100, 32, 800, 750)},
+                      GeometryCase{"UpperCaseCounts", {"vardeko", "-H650"}, QRect(40, 30, 800, 650)},
                       GeometryCase{"TooSmallIsRaised", {"vardeko", "-w500", "-h400"}, QRect(40, 30, 800, 600)},
-                      GeometryCase{"BadNumberKeeps", {"vardeko", "-h12a", "-y", "-x", "77"}, QRect(40, 30, 1000, 700)}),
+                      GeometryCase{"BadNumberKeeps", {"vardeko", "-h12a", "-y", "-x", "77"}, QRect(40, 30, 800, 700)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window stored (or switched) larger than its screen's available area
+// opens shrunk to it, but not below its minimum size (800 x 600), its
+// top-left corner on the screen; also when only a size is stored.
+TEST_F(MainFormFixture, AWindowLargerThanTheScreenOpensShrunkToIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    ASSERT_LT(screen.height(), 1000);
+    const QSize expected(std::max(800, screen.width()), std::max(600, screen.height()));
+    const struct {
+        const char* what;
+        bool positionStored;
+        QStringList arguments;
+    } cases[] = {
+        {"stored with its position", true, {"vardeko"}},
+        {"only a size stored", false, {"vardeko"}},
+        {"switches", false, {"vardeko", "-x100", "-y50", "-w1400", "-h1000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RegistryIniFile ini = Settings();
+        ini.DeleteKey("CTS", "Vardeko_Left");
+        ini.DeleteKey("CTS", "Vardeko_Top");
+        if (c.positionStored) {
+            ini.WriteInteger("CTS", "Vardeko_Left", 100);
+            ini.WriteInteger("CTS", "Vardeko_Top", 50);
+        }
+        ini.WriteInteger("CTS", "Vardeko_Width", 1400);
+        ini.WriteInteger("CTS", "Vardeko_Height", 1000);
+        form_ = std::make_unique<TCTSMainForm>();
+        form_->FormCreate(c.arguments);
+        EXPECT_EQ(form_->geometry(), QRect(screen.topLeft(), expected));
+        form_.reset();
+    }
+}
 
 TEST_F(MainFormFixture, SettingsRoundTripAndTheDividerKeptWhileStatusIsHidden) {
     platform::RegistryIniFile ini = Settings();
@@ -213,6 +256,30 @@ TEST_F(MainFormFixture, ShowPrintPacketsNeedsShiftAndCtrlAndALink) {
     connected->PopupMenu1Popup();
     EXPECT_TRUE(connected->Showprintpackets1->isVisible());  // stays once checked
     TCTSMainForm::SetModifierReader(previous);
+}
+
+// The status list keeps its newest lines behind one note; Copy takes the
+// selected lines among those held, the note like any other, and "Clear
+// Status" takes everything.
+TEST_F(MainFormFixture, StatusListKeepsItsNewestLinesAndCopiesTheSelectedOnes) {
+    TCTSMainForm* form = Open();
+    platform::MessageList* list = form->LB_StatusLines;
+    list->clear();
+    list->SetMaxLines(3);
+    for (int n = 1; n <= 6; ++n) form->OnPrintPacket("line " + std::to_string(n));
+    ASSERT_EQ(list->AllLines(), QStringLiteral("... earlier lines removed\nline 4\nline 5\nline 6\n"));
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("... earlier lines removed\r\nline 5\r\n"));
+    form->OnPrintPacket("line 7");  // line 4 goes, the selected ones stay selected
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("... earlier lines removed\r\nline 5\r\n"));
+    form->BTN_ClearStatus->click();
+    EXPECT_EQ(list->count(), 0);
+    form->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 TEST_F(MainFormFixture, InstanceMessageRestoresTheWindow) {
@@ -308,6 +375,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{6, 0}, {15, 0x7E}, {16, 0x2C}},
                   323,
                   "32.3"},
+        // "-1" is read as -1 s, which the up-down keeps at its lower bound 1.0 s.
+        BlockCase{"HdcpTimeoutMinusOne",
+                  1,
+                  [](TCTSMainForm* f) { Type(f->ED_AuthenticationStartTO, "-1"); },
+                  {{15, 0x03}, {16, 0xE8}},
+                  10,
+                  "1.0"},
         BlockCase{"HdcpTimeoutKeptInRange",
                   2,
                   [](TCTSMainForm* f) { Type(f->ED_AuthenticationStartTO, "99"); },
@@ -315,6 +389,47 @@ INSTANTIATE_TEST_SUITE_P(
                   640,
                   "64.0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Enter in a parameter edit moves the focus on: the time-out, the two HPD
+// delays, the iteration count, "Run Tests"; a target that is hidden or
+// disabled leaves the focus where it is.
+TEST_F(MainFormFixture, EnterInAParameterEditMovesTheFocusOn) {
+    TCTSMainForm* form = OpenConnected();
+    const struct {
+        const char* from;
+        const char* to;  // nullptr: the focus stays
+        int tab;
+        bool rowSelected;  // "Run Tests" is enabled
+        Qt::Key key;
+    } cases[] = {
+        {"ED_Tout", "ED_AfterHPDLow", 0, true, Qt::Key_Return},
+        {"ED_AfterHPDLow", "ED_AfterHPDHi", 0, true, Qt::Key_Enter},
+        {"ED_AfterHPDHi", "ED_IterationCount", 0, true, Qt::Key_Return},
+        {"ED_IterationCount", "BTN_RunTests", 0, true, Qt::Key_Return},
+        {"ED_IterationCount", nullptr, 0, false, Qt::Key_Return},  // "Run Tests" disabled
+        // The audio page's edits lead to the link layer page's, hidden there.
+        {"ED_Tout2", nullptr, 3, true, Qt::Key_Return},
+        {"ED_AfterHPDLow2", nullptr, 3, true, Qt::Key_Enter},
+        {"ED_AfterHPDHi2", "ED_IterationCount", 3, true, Qt::Key_Return},
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " on page " + std::to_string(c.tab));
+        form->TC_PagesTabs->setCurrentIndex(c.tab);
+        form->LV_TestList->clearSelection();
+        if (c.rowSelected) form->LV_TestList->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(form->BTN_RunTests->isEnabled(), c.rowSelected);
+        auto* from = test_support::Probe<QWidget>(form, c.from);
+        ASSERT_TRUE(from->isVisible());
+        from->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        QTest::keyClick(from, c.key);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, c.to ? test_support::Probe<QWidget>(form, c.to) : from)
+            << (focus ? focus->objectName().toStdString() : "none");
+    }
+}
 
 TEST_F(MainFormFixture, RunTestsWithoutLaneCountOrLinkRateSaysSo) {
     TCTSMainForm* form = OpenConnected();

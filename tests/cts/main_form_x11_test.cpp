@@ -1,10 +1,15 @@
 // Vardeko's windows on the X11 platform (an Xvfb server of the test's own):
 // every dialog and box is transient for the window that owns it, as the
 // server holds it (WM_TRANSIENT_FOR), so a window manager keeps it above
-// that window; a main window restored off the screen opens on it.
+// that window; a main window restored off the screen opens on it; the
+// operator dialog takes a window manager's close only once the
+// double-click interval after its showing has passed.
 #include <gmock/gmock.h>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleHints>
+#include <QTimer>
 
 #include <string>
 #include <utility>
@@ -23,6 +28,7 @@
 #include "cts/dialogs/TSrcAboutForm.h"
 #include "cts/dialogs/TTestAutomation.h"
 #include "cts/dialogs/TTimingSelection.h"
+#include "support/WaitFor.h"
 #include "support/X11Windows.h"
 
 namespace {
@@ -135,6 +141,54 @@ TEST_F(VardekoX11Test, ARestoredWindowOffTheScreenIsMovedOntoIt) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         EXPECT_EQ(server_.Geometry(XWindowOf(form)), c.shown);
     }
+}
+
+// The window manager's close (its title bar button, Alt+F4) reaches the
+// operator dialog as WM_DELETE_WINDOW, which Qt turns into a close event of
+// the window system. Within the double-click interval after the prompt
+// appeared it is not taken; without an interval it answers as "Fail" does.
+TEST(OperatorDialogX11, AWindowManagersCloseIsTakenOnlyAfterTheInterval) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    X11Server server;
+    ASSERT_TRUE(server.Connected());
+    const int desktopInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    // Counts the close events the dialog received, and those from the window system.
+    class CloseWatch : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Close) {
+                ++closes;
+                if (event->spontaneous()) ++fromTheWindowSystem;
+            }
+            return false;
+        }
+        int closes = 0;
+        int fromTheWindowSystem = 0;
+    } watch;
+    TOperatorInput dialog;
+    dialog.installEventFilter(&watch);
+    dialog.Setup(7, "5 - Question", "Judge it");
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(600000);
+    bool shownAfterTheFirst = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        const auto fail = [&](const char* what) {
+            ADD_FAILURE() << what;
+            dialog.Abort();
+        };
+        if (!QTest::qWaitForWindowExposed(&dialog)) return fail("the dialog is not exposed");
+        server.RequestClose(XWindowOf(&dialog));
+        if (!test_support::WaitFor([&] { return watch.closes == 1; })) return fail("no close request arrived");
+        shownAfterTheFirst = dialog.isVisible();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        server.RequestClose(XWindowOf(&dialog));
+        if (!test_support::WaitFor([&] { return !dialog.isVisible(); })) fail("the second close was not taken");
+    });
+    const TOperatorInput::ModalResult result = dialog.ShowModal();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(desktopInterval);
+    EXPECT_TRUE(shownAfterTheFirst);
+    EXPECT_EQ(result, TOperatorInput::ModalResult::No);
+    EXPECT_EQ(watch.closes, 2);
+    EXPECT_EQ(watch.fromTheWindowSystem, 2);
 }
 
 }  // namespace

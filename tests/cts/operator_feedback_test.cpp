@@ -3,11 +3,12 @@
 // status poll and the channel choice, an answer held back while a status poll
 // is out, and failures of the dialog's requests that end the run.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpontaneKeyEvent>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using cts_test::ClickAt;
 using cts_test::Log;
 using cts_test::Record;
 using cts_test::RunFixture;
@@ -211,23 +213,74 @@ TEST_F(OperatorFeedback, ChannelChoicesWhileARequestIsOutSendOnlyTheNewestAfterI
     EXPECT_EQ(form->TestRecords().front()->Passes(), 1);
 }
 
+// The answer goes to the instrument from a 60 ms single-shot timer started
+// when the dialog has closed: when that timer fires, nothing has been
+// answered yet.
+TEST_F(OperatorFeedback, TheAnswerFollowsASixtyMillisecondPause) {
+    tests_.SetRuns(1, {{{Record(kResultQuestionPassFail, "judge"), {}}, {Record(kResultPassed), {}}}});
+    TCTSMainForm* form = OpenForRuns();
+    Select(form, {1});
+    platform::MessageBoxInterceptor boxes;
+    struct Fired {
+        int interval = 0;
+        bool singleShot = false;
+        Qt::TimerType type = Qt::CoarseTimer;
+        size_t answersBefore = 0;
+        bool dialogClosed = false;
+    };
+    std::vector<Fired> fired;
+    // Sees the pause's timer fire, before its handler posts the answer.
+    class PauseWatch : public QObject {
+    public:
+        explicit PauseWatch(std::function<void(QTimer*)> onFire) : onFire_(std::move(onFire)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* timer = qobject_cast<QTimer*>(watched);
+            if (event->type() == QEvent::Timer && timer && timer->objectName() == QStringLiteral("AnswerDelay"))
+                onFire_(timer);
+            return false;
+        }
+
+    private:
+        std::function<void(QTimer*)> onFire_;
+    } watch([&](QTimer* timer) {
+        fired.push_back({timer->interval(), timer->isSingleShot(), timer->timerType(), sim_.CountReceived(kAnswer),
+                         !dialogs_.operatorInput->IsShowing()});
+    });
+    QApplication::instance()->installEventFilter(&watch);
+    WhilePromptShown([&](TOperatorInput* dialog) { return Click(dialog->BTN_PassButton); });
+    const bool ended = RunToEnd(form, boxes);
+    QApplication::instance()->removeEventFilter(&watch);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Testing Sequence Complete."});
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].interval, 60);
+    EXPECT_TRUE(fired[0].singleShot);
+    EXPECT_EQ(fired[0].type, Qt::PreciseTimer);
+    EXPECT_EQ(fired[0].answersBefore, 0u);
+    EXPECT_TRUE(fired[0].dialogClosed);
+    EXPECT_EQ(sim_.CountReceived(kAnswer), 1u);
+    EXPECT_EQ(sim_.LastOperatorResponse(), 1);
+}
+
 // ---- a double click on a verdict reaches one prompt only
 
-// A press and a release on the button, stamped as the window system stamps
-// them (at the button's centre).
-void ClickAt(QPushButton* button, quint64 pressTime, quint64 releaseTime) {
-    const QPointF at = QRectF(button->rect()).center();
-    const QPointF global = button->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    press.setTimestamp(pressTime);
-    QApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    release.setTimestamp(releaseTime);
-    QApplication::sendEvent(button, &release);
+// The title bar's close button, as the window system asks for the close.
+void CloseAsTheWindowSystem(QWidget* window) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    // Delivered as the application delivers the window system's events:
+    // sendEvent would make it the program's own.
+    QApplication::instance()->notify(window, &close);
 }
+
+// What is double-clicked: "Pass", or the title bar's close button, whose
+// clicks the window system takes (only its close request reaches the dialog,
+// with no time of its own).
+enum class Clicked { Pass, CloseButton };
 
 struct DoubleClickCase {
     const char* name;
+    Clicked clicked;
     int intervalMs;    // the desktop's double-click interval
     int gapMs;         // from the first press to the second
     bool acrossTests;  // the second prompt is the next test's, not the same test's
@@ -250,7 +303,8 @@ protected:
 
 // "Pass" of a question double-clicked: the second click comes when the next
 // question already stands at the same place. The event times are the
-// clicks' own, so the outcome does not hang on how fast the machine is.
+// clicks' own, so the outcome does not hang on how fast the machine is; a
+// close request has none, so its cases hold the interval long or zero.
 TEST_P(DoubleClicks, TheSecondClickAnswersTheNextQuestionOnlyAfterTheInterval) {
     const DoubleClickCase& c = GetParam();
     const SimStep passed{Record(kResultPassed), {}};
@@ -274,23 +328,27 @@ TEST_P(DoubleClicks, TheSecondClickAnswersTheNextQuestionOnlyAfterTheInterval) {
     bool stillShown = false;
     size_t answersAfterSecondClick = 0;
     int step = 0;
+    const bool close = c.clicked == Clicked::CloseButton;
     WhilePromptShown([&](TOperatorInput* dialog) {
         const QString message = dialog->LB_Message->text();
         if (step == 0 && message == "first?") {
-            ClickAt(dialog->BTN_PassButton, first, first + 20);
+            if (close) CloseAsTheWindowSystem(dialog);
+            else ClickAt(dialog->BTN_PassButton, first, first + 20);
             QGuiApplication::styleHints()->setMouseDoubleClickInterval(c.intervalMs);
             step = 1;
             return false;
         }
         if (step == 1 && message == "second?") {
-            ClickAt(dialog->BTN_PassButton, second, second + 20);
+            if (close) CloseAsTheWindowSystem(dialog);
+            else ClickAt(dialog->BTN_PassButton, second, second + 20);
             stillShown = dialog->IsShowing();
             answersAfterSecondClick = sim_.CountReceived(kAnswer);
             step = 2;
             if (!stillShown) return true;
-            // The question read, the operator answers it: the dialog takes that.
+            // The question read, the operator answers it with the other
+            // verdict: the dialog takes that.
             QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
-            ClickAt(dialog->BTN_FailButton, second + 5000, second + 5020);
+            ClickAt(close ? dialog->BTN_PassButton : dialog->BTN_FailButton, second + 5000, second + 5020);
             return true;
         }
         return false;
@@ -301,23 +359,30 @@ TEST_P(DoubleClicks, TheSecondClickAnswersTheNextQuestionOnlyAfterTheInterval) {
     ASSERT_EQ(step, 2);
     EXPECT_EQ(stillShown, !c.secondTaken);
     EXPECT_EQ(answersAfterSecondClick, 1u);
+    // The second answer is the double click's when it was taken, the other verdict when not.
+    const int verdict = close ? 0 : 1;
     std::vector<int> answers;
     for (const sim::Bytes& p : ReceivedOf(kAnswer)) answers.push_back(p.at(2));
-    EXPECT_EQ(answers, (std::vector<int>{1, c.secondTaken ? 1 : 0}));
+    EXPECT_EQ(answers, (std::vector<int>{verdict, c.secondTaken ? verdict : 1 - verdict}));
     for (const auto& record : form->TestRecords()) EXPECT_EQ(record->Passes(), 1) << record->TestId();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, DoubleClicks,
-                         ::testing::Values(DoubleClickCase{"Gap60WithinTheDesktopInterval", 400, 60, false, false},
-                                           DoubleClickCase{"Gap250WithinTheDesktopInterval", 400, 250, false, false},
-                                           DoubleClickCase{"Gap250WithinALongInterval", 600000, 250, false, false},
-                                           DoubleClickCase{"Gap60IntoTheNextTestsQuestion", 400, 60, true, false},
-                                           DoubleClickCase{"Gap250IntoTheNextTestsQuestionLongInterval", 600000, 250,
-                                                           true, false},
-                                           // Without an interval nothing is held back: two clicks, two answers.
-                                           DoubleClickCase{"Gap60WithoutAnInterval", 0, 60, false, true},
-                                           DoubleClickCase{"Gap60IntoTheNextTestWithoutAnInterval", 0, 60, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, DoubleClicks,
+    ::testing::Values(
+        DoubleClickCase{"Gap60WithinTheDesktopInterval", Clicked::Pass, 400, 60, false, false},
+        DoubleClickCase{"Gap250WithinTheDesktopInterval", Clicked::Pass, 400, 250, false, false},
+        DoubleClickCase{"Gap250WithinALongInterval", Clicked::Pass, 600000, 250, false, false},
+        DoubleClickCase{"Gap60IntoTheNextTestsQuestion", Clicked::Pass, 400, 60, true, false},
+        DoubleClickCase{"Gap250IntoTheNextTestsQuestionLongInterval", Clicked::Pass, 600000, 250, true, false},
+        DoubleClickCase{"CloseButtonWithinALongInterval", Clicked::CloseButton, 600000, 100, false, false},
+        DoubleClickCase{"CloseButtonIntoTheNextTestsQuestionLongInterval", Clicked::CloseButton, 600000, 100, true,
+                        false},
+        // Without an interval nothing is held back: two clicks, two answers.
+        DoubleClickCase{"Gap60WithoutAnInterval", Clicked::Pass, 0, 60, false, true},
+        DoubleClickCase{"Gap60IntoTheNextTestWithoutAnInterval", Clicked::Pass, 0, 60, true, true},
+        DoubleClickCase{"CloseButtonWithoutAnInterval", Clicked::CloseButton, 0, 100, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures of the dialog's requests and of the answer
 

@@ -9,9 +9,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleHints>
+#include <QTest>
 
 #include "RunFixture.h"
 #include "cts/dialogs/TColorimetryEdit.h"
@@ -23,6 +26,7 @@
 
 namespace {
 
+using cts_test::ClickAt;
 using cts_test::Log;
 using cts_test::Record;
 using cts_test::RunFixture;
@@ -418,17 +422,74 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"Prompt9", 0x11, 1, Record(kResultAudioChannels, "listen"), 1, true, 0x36, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "Abort" takes the place of "Run Tests": the second click of a double click
+// on "Run Tests" lands on it. It is not taken within the double-click
+// interval, counted on the clicks' own times (or, with a long interval, on
+// the real clock from Abort's showing), so the run goes on.
+struct RunDoubleClickCase {
+    const char* name;
+    int intervalMs;
+    int gapMs;  // from the first press to the second
+    bool aborted;
+};
+void PrintTo(const RunDoubleClickCase& c, std::ostream* os) { *os << c.name; }
+
+class RunTestsDoubleClicked : public RunFixture, public ::testing::WithParamInterface<RunDoubleClickCase> {
+protected:
+    void TearDown() override {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval_);
+        RunFixture::TearDown();
+    }
+    const int interval_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+};
+
+TEST_P(RunTestsDoubleClicked, TheSecondClickAbortsOnlyAfterTheInterval) {
+    const RunDoubleClickCase& c = GetParam();
+    // The run waits for its result (under a link time-out far above the test's).
+    ASSERT_TRUE(Settings().WriteInteger(TCTSMainForm::kSection, "Vardeko_Timeout", 60));
+    sim_.SetFault(kResult, {sim::Fault::Hold, 0, 1});
+    TCTSMainForm* form = OpenForRuns();
+    Select(form, {1});
+    platform::MessageBoxInterceptor boxes;
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(c.intervalMs);
+    // Later than every event a test sent before.
+    const quint64 first = static_cast<quint64>(QTest::lastMouseTimestamp) + 100000;
+    const quint64 second = first + static_cast<quint64>(c.gapMs);
+    ClickAt(form->BTN_RunTests, first, first + 20);
+    ASSERT_TRUE(WaitFor([&] { return form->BTN_Abort->isVisible(); }));
+    ASSERT_TRUE(form->Running());
+    ClickAt(form->BTN_Abort, second, second + 20);
+    QTest::lastMouseTimestamp = static_cast<int>(second + 10000);
+    EXPECT_EQ(form->BTN_Abort->isEnabled(), !c.aborted);
+    if (!c.aborted) {
+        // The run goes on to its result (an aborted one ends at the next completion, before asking).
+        ASSERT_TRUE(WaitFor([&] { return sim_.HeldCount() == 1; }));
+        sim_.ReleaseHeld();
+    }
+    ASSERT_TRUE(WaitEnded(form, boxes));
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{c.aborted ? "Testing sequence Aborted" : "Testing Sequence Complete."});
+    EXPECT_EQ(RecordOf(form, 1)->Passes(), c.aborted ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, RunTestsDoubleClicked,
+                         ::testing::Values(RunDoubleClickCase{"Gap100WithinTheDesktopInterval", 400, 100, false},
+                                           RunDoubleClickCase{"Gap250WithinALongInterval", 600000, 250, false},
+                                           // Without an interval the second click aborts.
+                                           RunDoubleClickCase{"Gap100WithoutAnInterval", 0, 100, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- failed requests and the one repetition: the window's part (the
 // requests, records and logs are the engine's tests')
 
 using chain_failures::FailureCase;
 
-class ChainFailures : public RunFixture, public ::testing::WithParamInterface<FailureCase> {};
+class WindowChainFailures : public RunFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 // What the window shows of a failed request and its repetition: the port
 // reset's lines and the failure in the status list, the run's box, and the
 // instrument's status poll running again after the run.
-TEST_P(ChainFailures, AreRepeatedOnceAfterAPortReset) {
+TEST_P(WindowChainFailures, AreRepeatedOnceAfterAPortReset) {
     const FailureCase& c = GetParam();
     tests_.SetRuns(1, {{{Record(kResultPassed), Log({"log of the test"})}}});
     TCTSMainForm* form = OpenForRuns();
@@ -450,7 +511,7 @@ TEST_P(ChainFailures, AreRepeatedOnceAfterAPortReset) {
     EXPECT_TRUE(form->Link()->StatusPollEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ChainFailures, chain_failures::kCases, chain_failures::Name);
+INSTANTIATE_TEST_SUITE_P(Requests, WindowChainFailures, chain_failures::kCases, chain_failures::Name);
 
 // A port reset that fails ends the run as a used-up repetition does, then
 // the link is built again.

@@ -5,6 +5,7 @@
 #include "edid/ECFiles.h"
 #include "edid/ECPrimary.h"
 #include "edid/EdidTestSupport.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TextFile.h"
 #include "support/TrapFifo.h"
 
@@ -16,7 +17,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using namespace edid_test;
 
@@ -185,11 +188,9 @@ TEST(Files, LoadErrorsLeaveTheCollectionUnchanged) {
         {"big.bin",
          QByteArray(32896, '\x02'),
          {{EC_MSG_FILE_ERROR, QStringLiteral("Too many blocks - E-EDID Can contain a maximum of 255 blocks!")}}},
-        {"long.ecd",
-         QByteArray(65540, 'f'),
-         {{EC_MSG_FILE_ERROR, QStringLiteral("More than 255 blocks.")},
-          {EC_MSG_FILE_ERROR,
-           QStringLiteral("Error: Loaded 32768 bytes, but Loadsize must be a multiple of 128 bytes")}}},
+        // The reading stops there: only that is said, never a size error
+        // for what was collected until then.
+        {"long.ecd", QByteArray(65540, 'f'), {{EC_MSG_FILE_ERROR, QStringLiteral("More than 255 blocks.")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +202,7 @@ TEST(Files, LoadErrorsLeaveTheCollectionUnchanged) {
         EXPECT_EQ(in.messages, c.expected);
         EXPECT_EQ(in.Image(), before);
     }
+    // Every refusal says why.
     Instance in;
     in.Load("does-not-exist.ecd");
     in.p.LoadFile(in.dir.path());                                    // a folder is no file
@@ -208,8 +210,17 @@ TEST(Files, LoadErrorsLeaveTheCollectionUnchanged) {
     test_support::TrapFifo fifo(in.Path("fifo.ecd").toStdString());  // an open would wait for a writer
     ASSERT_TRUE(fifo.Made());
     in.Load("fifo.ecd");
-    const Message failed{EC_MSG_FILE_ERROR, QStringLiteral("Failed to open file")};
-    EXPECT_EQ(in.messages, (std::vector<Message>{failed, failed, failed, failed}));
+    ASSERT_TRUE(QFile::link(in.Path("fifo.ecd"), in.Path("to-fifo.ecd")));
+    in.Load("to-fifo.ecd");
+    ASSERT_TRUE(QFile::link(in.Path("loop.ecd"), in.Path("loop.ecd")));
+    in.Load("loop.ecd");
+    auto failed = [](const char* why) {
+        return Message{EC_MSG_FILE_ERROR, QStringLiteral("Failed to open file. ") + QString::fromUtf8(why)};
+    };
+    EXPECT_EQ(in.messages,
+              (std::vector<Message>{failed("No such file or directory"), failed("Is a directory"),
+                                    failed("Not a regular file"), failed("Not a regular file"),
+                                    failed("Not a regular file"), failed("Too many levels of symbolic links")}));
     EXPECT_FALSE(fifo.Released()) << "the FIFO was opened";
 }
 
@@ -231,15 +242,20 @@ TEST(Files, SizeLimits) {
     EXPECT_TRUE(in.messages.empty());
     EXPECT_EQ(in.Image(), image);
 
-    // A text file above 16 MiB is refused before it is read.
-    QFile huge(in.Path("huge.ecd"));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(ec_files::kMaxTextFileBytes + 1));
-    huge.close();
-    in.Load("huge.ecd");
-    EXPECT_EQ(in.messages,
-              (std::vector<Message>{{EC_MSG_FILE_ERROR, QStringLiteral("Unable to allocate loader resources")}}));
-    EXPECT_EQ(in.Count(), 256);
+    // A text file above 16 MiB is refused for its size before it is read: a
+    // sparse file of 2 GiB holds no memory and no disk, and a read of it would.
+    for (const qint64 size : {qint64{ec_files::kMaxTextFileBytes + 1}, qint64{2} << 30}) {
+        SCOPED_TRACE(size);
+        in.messages.clear();
+        QFile huge(in.Path("huge.ecd"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(size));
+        huge.close();
+        in.Load("huge.ecd");
+        EXPECT_EQ(in.messages,
+                  (std::vector<Message>{{EC_MSG_FILE_ERROR, QStringLiteral("Failed to open file. File too large")}}));
+        EXPECT_EQ(in.Count(), 256);
+    }
 }
 
 TEST(Files, EmptyZeroAndUnsupportedBlocks) {
@@ -288,9 +304,21 @@ TEST(Files, SaveReplacesAtomicallyAndReportsFailure) {
     EXPECT_EQ(in.ReadFile("old.bin"), in.Image());
     EXPECT_EQ(QDir(in.dir.path()).entryList(QDir::Files), QStringList{"old.bin"});  // no temporary file left
 
+    // The refusal says why, in the system's words.
     in.p.SaveFile(in.dir.filePath(QStringLiteral("no-such-folder/x.ecd")));
-    const Message failed{EC_MSG_FILE_ERROR, QStringLiteral("Unable to create save file")};
-    EXPECT_EQ(in.messages, (std::vector<Message>{failed}));
+    EXPECT_EQ(in.messages, (std::vector<Message>{{EC_MSG_FILE_ERROR, QStringLiteral("Unable to create save file. "
+                                                                                    "No such file or directory")}}));
+    in.messages.clear();
+    {
+        test_support::ReadOnlyFolder readOnly(in.dir.path().toStdString());
+        ASSERT_FALSE(readOnly.Writes());
+        in.Save("old.bin");
+    }
+    EXPECT_EQ(in.messages,
+              (std::vector<Message>{{EC_MSG_FILE_ERROR, QStringLiteral("Unable to create save file. ") +
+                                                            QString::fromStdString(std::strerror(EACCES))}}));
+    EXPECT_EQ(in.ReadFile("old.bin"), in.Image()) << "the old file stays";
+    const Message failed{EC_MSG_FILE_ERROR, QStringLiteral("Unable to create save file. Not a regular file")};
 
     // A FIFO of the name is not replaced by the file, in either format.
     for (const char* name : {"fifo.ecd", "fifo.bin"}) {
@@ -326,7 +354,9 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    const Message failed{EC_MSG_FILE_ERROR, QStringLiteral("Unable to create save file")};
+    // A full disk fails the write alike; the text comes from the error.
+    const Message failed{EC_MSG_FILE_ERROR,
+                         QStringLiteral("Unable to create save file. ") + QString::fromStdString(std::strerror(EFBIG))};
     EXPECT_EQ(in.messages, (std::vector<Message>{failed, failed}));
     EXPECT_EQ(in.ReadFile("keep.ecd"), old);
     EXPECT_EQ(in.ReadFile("keep.bin"), old);

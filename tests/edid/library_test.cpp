@@ -228,7 +228,8 @@ TEST(Handle, InstanceWithEditorRoutesToLogHostAndDialogs) {
     editor->load(missing);
     ASSERT_EQ(editor->fileMessages.size(), 1u);
     EXPECT_EQ(editor->fileMessages[0],
-              std::make_pair(uint32_t{EC_MSG_FILE_ERROR}, QStringLiteral("Failed to open file '") + missing + "'."));
+              std::make_pair(uint32_t{EC_MSG_FILE_ERROR},
+                             QStringLiteral("Failed to open file '") + missing + "'. No such file or directory"));
     EXPECT_TRUE(host.calls.empty());
     ECDestroy(h);
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "support/TextFile.h"
 #include "support/TrapFifo.h"
 
@@ -287,6 +288,45 @@ TEST(IniFile, OnlyARegularFileIsReadOrReplaced) {
     EXPECT_THAT(FolderEntries(dir.Path()), ElementsAre("fifo.ini", "socket.ini")) << "nothing replaced or left";
     EXPECT_FALSE(fifo.Released()) << "the FIFO was opened for reading";
     ::close(sock);
+}
+
+// A file above the limit is refused for its size before anything of it is
+// read: a sparse file of 2 GiB (no memory, no disk) stands in for a huge one.
+TEST(IniFile, AFileAboveOneMebibyteIsRefusedBeforeItIsRead) {
+    TempFolder dir;
+    const fs::path file = dir.Path() / "huge.ini";
+    for (const uint64_t size : {IniFile::kMaxFileBytes + 1, uint64_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        WriteFile(file, "[S]\nk=1\n");
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0);
+        IniFile ini;
+        ini.Parse("[S]\nk=2\n");
+        std::string error;
+        EXPECT_FALSE(ini.Load(file, &error));
+        EXPECT_EQ(error, "File too large");
+        EXPECT_EQ(ini.ReadInteger("S", "k", 5), 5);
+    }
+    // At the limit it is read.
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(IniFile::kMaxFileBytes)), 0);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    EXPECT_EQ(ini.ReadInteger("S", "k", 5), 1);
+}
+
+// A file that grows beyond the limit after its size was taken is refused
+// when the reading passes the limit.
+TEST(RegularFile, AFileThatGrewPastTheLimitIsRefusedWhileReading) {
+    TempFolder dir;
+    const fs::path file = dir.Path() / "growing.txt";
+    WriteFile(file, std::string(100, 'a'));
+    platform::RegularFile reader(file);
+    ASSERT_TRUE(reader.IsOpen());
+    WriteFile(file, std::string(300, 'b'));  // the same file, rewritten longer
+    std::string text = "old";
+    EXPECT_FALSE(reader.ReadAll(text, 200));
+    EXPECT_TRUE(reader.TooLarge());
+    EXPECT_EQ(reader.Error(), "File too large");
+    EXPECT_TRUE(text.empty());
 }
 
 TEST(IniFile, SaveReplacesTheFileAndLeavesNothingElse) {

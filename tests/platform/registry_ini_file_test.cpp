@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <string>
 
 #include "platform/RegistryIniFile.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TextFile.h"
 #include "support/TrapFifo.h"
 
@@ -125,6 +130,48 @@ TEST_F(ConfigHomeFixture, BadFilesGiveDefaults) {
     EXPECT_FALSE(reg.WriteInteger("CTS", "Vardeko_Width", 900));
     EXPECT_TRUE(fifo.StillAFifo());
     EXPECT_FALSE(fifo.Released()) << "the FIFO was opened for reading";
+}
+
+// A settings file far too large to be one is not read (a sparse file of
+// 2 GiB stands in for a huge one): it gives the defaults, the notice says so,
+// and the next write replaces it with the written values.
+TEST_F(ConfigHomeFixture, ATooLargeFileCountsAsAbsentAndTheNextWriteReplacesIt) {
+    RegistryIniFile reg("software\\Merovan\\Vardeko");
+    const fs::path file = home_ / "Merovan/Vardeko.ini";
+    EXPECT_EQ(reg.NotReadNotice(), "") << "no file";
+    WriteFile(file, "[CTS]\nVardeko_Left=5\n");
+    EXPECT_EQ(reg.NotReadNotice(), "") << "a file that is read";
+    ASSERT_EQ(::truncate(file.c_str(), off_t{2} << 30), 0);
+    EXPECT_EQ(reg.ReadInteger("CTS", "Vardeko_Left", 11), 11);
+    EXPECT_EQ(reg.NotReadNotice(), "Settings file \"" + file.string() + "\" was not read: File too large");
+    ASSERT_TRUE(reg.WriteInteger("CTS", "Vardeko_Top", 7));
+    EXPECT_EQ(ReadFile(file), "[CTS]\nVardeko_Top=7\n");
+    EXPECT_EQ(reg.TakeWriteError(), "");
+    // Anything else that is there but unreadable stays, and is named.
+    fs::remove(file);
+    test_support::TrapFifo fifo(file);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(reg.NotReadNotice(), "Settings file \"" + file.string() + "\" was not read: Not a regular file");
+    EXPECT_FALSE(reg.WriteInteger("CTS", "Vardeko_Top", 8));
+    EXPECT_EQ(reg.TakeWriteError(), "Cannot read " + file.string() + ": Not a regular file");
+    EXPECT_FALSE(fifo.Released());
+}
+
+// A write that fails says why, in the system's words, until it is taken;
+// the file stays as it was.
+TEST_F(ConfigHomeFixture, AFailedWriteKeepsItsReasonUntilTaken) {
+    RegistryIniFile reg("software\\Merovan\\Vardeko");
+    const fs::path file = home_ / "Merovan/Vardeko.ini";
+    WriteFile(file, "[CTS]\nVardeko_Left=5\n");
+    {
+        test_support::ReadOnlyFolder readOnly(file.parent_path());
+        ASSERT_FALSE(readOnly.Writes());
+        EXPECT_FALSE(reg.WriteInteger("CTS", "Vardeko_Left", 6));
+        EXPECT_FALSE(reg.WriteInteger("CTS", "Vardeko_Top", 7));
+    }
+    EXPECT_EQ(reg.TakeWriteError(), "Cannot create " + file.string() + ": " + std::strerror(EACCES)) << "the first";
+    EXPECT_EQ(reg.TakeWriteError(), "");
+    EXPECT_EQ(ReadFile(file), "[CTS]\nVardeko_Left=5\n");
 }
 
 // A settings file whose lines end in CR CR LF reads as one with LF, and a

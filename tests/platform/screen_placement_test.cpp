@@ -1,6 +1,7 @@
 // Where a restored window goes: it stays while enough of its top edge (the
-// title bar) lies on one screen's available geometry, else it moves onto the
-// screen nearest its centre, shrunk where it does not fit.
+// title bar) lies on one screen's available geometry and it is no larger than
+// that, else it moves onto that screen or the one nearest its centre, shrunk
+// where it does not fit but never below its minimum size.
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -35,7 +36,7 @@ TEST(ScreenPlacement, AWindowStaysOnlyWhileItsTitleBarCanBeTakenHoldOf) {
         {"29 rows of the title bar", kOne, QRect(100, 995, 800, 600), QRect(100, 424, 800, 600)},
         {"larger than the screen, off it", kOne, QRect(-5000, -5000, 3000, 2000), QRect(0, 24, 1280, 1000)},
         {"wider than the screen, off it", kOne, QRect(2000, 50, 1500, 500), QRect(0, 50, 1280, 500)},
-        {"larger than the screen, title bar on it", kOne, QRect(0, 24, 3000, 2000), QRect(0, 24, 3000, 2000)},
+        {"larger than the screen, title bar on it", kOne, QRect(0, 24, 3000, 2000), QRect(0, 24, 1280, 1000)},
         {"on the second screen", kTwo, QRect(2000, 100, 800, 600), QRect(2000, 100, 800, 600)},
         {"title bar across both, enough on one", kTwo, QRect(1870, 100, 800, 600), QRect(1870, 100, 800, 600)},
         {"title bar across both, too little on each", kTwo, QRect(1850, 100, 150, 600), QRect(1920, 100, 150, 600)},
@@ -49,6 +50,41 @@ TEST(ScreenPlacement, AWindowStaysOnlyWhileItsTitleBarCanBeTakenHoldOf) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(platform::PlaceOnScreens(c.stored, c.screens), c.placed);
+    }
+}
+
+// A window larger than its screen's available area opens shrunk to it, its
+// top-left corner on the screen, but never below its minimum frame size
+// (Vardeko's window takes 800 x 600, Selvitra's 812 x 520; here without the
+// frame's margins).
+TEST(ScreenPlacement, AWindowLargerThanItsScreenIsShrunkButNotBelowItsMinimum) {
+    const QList<QRect> small = {QRect(0, 0, 800, 600)};
+    const QList<QRect> smallUnderAPanel = {QRect(0, 24, 800, 576)};
+    const QSize vardeko(800, 600);
+    const QSize selvitra(812, 520);
+    const struct {
+        const char* what;
+        QList<QRect> screens;
+        QSize minimum;
+        QRect stored, placed;
+    } cases[] = {
+        {"Vardeko stored larger, corner on the screen", small, vardeko, QRect(100, 50, 1400, 1000),
+         QRect(0, 0, 800, 600)},
+        {"Selvitra stored larger, corner on the screen", small, selvitra, QRect(100, 50, 1400, 1000),
+         QRect(0, 0, 812, 600)},
+        {"Selvitra with only a size stored", small, selvitra, QRect(0, 0, 1400, 1000), QRect(0, 0, 812, 600)},
+        {"only too wide", small, QSize(), QRect(50, 40, 1000, 500), QRect(0, 40, 800, 500)},
+        {"only too tall", small, QSize(), QRect(50, 40, 600, 700), QRect(50, 0, 600, 600)},
+        {"fits: stays where it was", small, vardeko, QRect(-10, 50, 800, 540), QRect(-10, 50, 800, 540)},
+        {"Vardeko taller than the area under a panel", smallUnderAPanel, vardeko, QRect(0, 24, 1400, 1000),
+         QRect(0, 24, 800, 600)},
+        {"larger than the second screen, title bar on it", kTwo, selvitra, QRect(2000, 100, 1600, 1200),
+         QRect(1920, 0, 1280, 1024)},
+        {"larger than every screen, off them", small, vardeko, QRect(-5000, 3000, 1400, 1000), QRect(0, 0, 800, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::PlaceOnScreens(c.stored, c.screens, c.minimum), c.placed);
     }
 }
 

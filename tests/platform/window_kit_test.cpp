@@ -109,7 +109,7 @@ TEST(MessageList, KeepsLinesAsGivenAndCopiesThemAll) {
                              QStringLiteral(""), QStringLiteral("last")};
     for (const QString& line : lines) list.AddLine(line);
     ASSERT_EQ(list.count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.item(i)->data(Qt::DisplayRole).toString(), lines[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.model()->index(i, 0).data(Qt::DisplayRole).toString(), lines[i]);
     const QString all = QStringLiteral("<b>Error</b>: no reply\nChannels 1 && 2\n\nlast\n");
     EXPECT_EQ(list.AllLines(), all);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));

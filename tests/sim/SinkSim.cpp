@@ -44,6 +44,12 @@ uint16_t Le16(const std::vector<uint8_t>& c, size_t at) { return static_cast<uin
 
 }  // namespace
 
+SinkFaultPlan SinkFaultPlan::Stray(int code, const std::vector<uint8_t>& payload) {
+    uint8_t out[frame::kMaxFrame];
+    const size_t n = frame::Build(payload.data(), payload.size(), out);
+    return Noisy(code, std::vector<uint8_t>(out, out + n));
+}
+
 std::array<uint8_t, 128> SinkSim::DefaultEdidBlock() {
     std::array<uint8_t, 128> b{};
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -185,13 +191,21 @@ void SinkSim::SetPaced(bool paced) {
     SINKSIM_LOCKED;
     paced_ = paced;
 }
+void SinkSim::SetSilent(bool silent) {
+    SINKSIM_LOCKED;
+    silent_ = silent;
+}
 void SinkSim::SetAck(Ack ack) {
     SINKSIM_LOCKED;
     ack_ = ack;
 }
 void SinkSim::SetDebugFlood(unsigned intervalMs) {
     SINKSIM_LOCKED;
-    floodMs_ = intervalMs;
+    floodInterval_ = std::chrono::milliseconds(intervalMs);
+}
+void SinkSim::SetDebugFloodRate(unsigned perSecond) {
+    SINKSIM_LOCKED;
+    floodInterval_ = std::chrono::microseconds(perSecond == 0 ? 0 : 1000000 / perSecond);
 }
 void SinkSim::ClearFaults() {
     SINKSIM_LOCKED;
@@ -286,7 +300,16 @@ void SinkSim::FlushOutbound() {
         std::lock_guard lk(mu_);
         pending.swap(outbound_);
     }
-    for (const auto& b : pending) Transmit(b.data(), b.size());
+    for (const auto& b : pending) {
+        Transmit(b.data(), b.size());
+        std::lock_guard lk(mu_);
+        ++sentUnasked_;
+    }
+}
+
+size_t SinkSim::SentUnasked() {
+    std::lock_guard lk(mu_);
+    return sentUnasked_;
 }
 
 // On a paced line each byte reaches the program when its last bit has been
@@ -325,25 +348,34 @@ void SinkSim::WaitWireTime(size_t bytes) {
 // Sends the debug texts that are due: on average one per interval, whatever
 // the pace of the sim's loop.
 void SinkSim::Flood() {
-    unsigned intervalMs;
+    std::chrono::microseconds interval;
     {
         std::lock_guard lk(mu_);
-        intervalMs = floodMs_;
+        interval = floodInterval_;
     }
-    if (intervalMs == 0) return;
+    if (interval.count() == 0) return;
     const auto now = clock::now();
     // Far behind (the flood was just switched on, or the line was busy):
     // start again from now instead of catching up.
     if (now - nextFlood_ > std::chrono::milliseconds(100)) nextFlood_ = now;
     while (nextFlood_ <= now && !stop_.IsSet()) {
-        nextFlood_ += std::chrono::milliseconds(intervalMs);
-        std::vector<uint8_t> p{kTypeDebugText};
-        const std::string format = "Debug text %u";
-        p.insert(p.end(), format.begin(), format.end());
-        p.push_back(0);
-        PutLe16(p, floodCount_++);
-        WriteFrame(p);
+        nextFlood_ += interval;
+        WriteFrame(FloodPayload(floodCount_++));
     }
+}
+
+std::vector<uint8_t> SinkSim::FloodPayload(uint16_t n) {
+    std::vector<uint8_t> p{kTypeDebugText};
+    const std::string format = "Debug text %u";
+    p.insert(p.end(), format.begin(), format.end());
+    p.push_back(0);
+    PutLe16(p, n);
+    return p;
+}
+
+unsigned SinkSim::LineRateDebugTexts() {
+    const size_t frameBytes = FloodPayload(0).size() + 2;  // the length byte and the checksum
+    return static_cast<unsigned>(kBaud / kBitsPerByte / frameBytes);
 }
 
 // The answer of a healthy sink to one command payload (code, request).
@@ -462,11 +494,13 @@ void SinkSim::Receive(const uint8_t* f, size_t length) {
         commands_.push_back(cmd);
     }
     Record('>', cmd);
-    bool waiting;
+    bool waiting, silent;
     {
         std::lock_guard lk(mu_);
         waiting = held_.has_value();
+        silent = silent_;
     }
+    if (silent) return;  // a sink that is not listening forgets it
     if (waiting || !backlog_.empty()) {
         backlog_.push_back(cmd);
         return;
@@ -479,6 +513,7 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
     Reply r = Answer(cmd);
     SinkFaultPlan fault;
     std::optional<HeldReply> later;
+    bool twice = false;
     if (TakeFault(cmd[0], fault)) {
         switch (fault.kind) {
             case SinkFault::Nack:
@@ -509,6 +544,9 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
             case SinkFault::CloseLine:
                 hangUp_.store(true);
                 return;
+            case SinkFault::Twice:
+                twice = true;
+                break;
         }
     }
     if (!r.send) return;
@@ -521,7 +559,17 @@ void SinkSim::Process(const std::vector<uint8_t>& cmd) {
         release_ = false;
         return;
     }
+    if (twice && fault.held) {
+        // Held before the first copy goes out: the program sees the copy
+        // held once it has the first.
+        std::lock_guard lk(mu_);
+        held_.emplace();
+        held_->payload = payload;
+        held_->untilReleased = true;
+        release_ = false;
+    }
     SendReply(payload);
+    if (twice && !fault.held) SendReply(payload);
 }
 
 void SinkSim::SendReply(const std::vector<uint8_t>& payload) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ enum class SinkFault {
     ShortReply,  // answer with only keepDataBytes of the response data
     Noise,       // send `noise` on the line before the answer
     CloseLine,   // hang the line up instead of answering
+    Twice,       // answer twice: the second copy goes out at once, or once the test calls ReleaseHeld() (`held`)
 };
 
 struct SinkFaultPlan {
@@ -41,6 +43,7 @@ struct SinkFaultPlan {
     size_t keepDataBytes = 0;
     std::vector<uint8_t> noise;
     bool nack = false;
+    bool held = false;  // Twice: the second copy waits for ReleaseHeld()
 
     static SinkFaultPlan Of(SinkFault kind, int code) {
         SinkFaultPlan f;
@@ -73,6 +76,23 @@ struct SinkFaultPlan {
     static SinkFaultPlan Noisy(int code, std::vector<uint8_t> bytes) {
         SinkFaultPlan f = Of(SinkFault::Noise, code);
         f.noise = std::move(bytes);
+        return f;
+    }
+    // Sends a frame nobody asked for (its payload, e.g. 71 0C) once the
+    // command of `code` has arrived, before its answer.
+    static SinkFaultPlan Stray(int code, const std::vector<uint8_t>& payload);
+    // NACKs the nth command of `code` from now (1: the next).
+    static SinkFaultPlan NackAt(int code, int nth) {
+        SinkFaultPlan f = Of(SinkFault::Nack, code);
+        f.skip = nth - 1;
+        return f;
+    }
+    // Answers the next command of `code` twice; with `heldCopy` the second
+    // copy waits until the test calls ReleaseHeld(), and the commands that
+    // come meanwhile are answered after it.
+    static SinkFaultPlan Twice(int code, bool heldCopy = false) {
+        SinkFaultPlan f = Of(SinkFault::Twice, code);
+        f.held = heldCopy;
         return f;
     }
 };
@@ -129,6 +149,10 @@ public:
     void SendDebugText(const std::string& format, uint16_t arg);
     void SendFrame(const std::vector<uint8_t>& payload);
     void SendRaw(const std::vector<uint8_t>& bytes);
+    // How many of those have gone out on the line, in the order they were
+    // given: a frame given before a held reply is released goes out before
+    // it once this count has reached it.
+    size_t SentUnasked();
 
     // Paces the line at 115200 baud (10 bits per byte) in both directions:
     // an answer waits the time its command needs on a real line, and every
@@ -140,15 +164,26 @@ public:
     // Sends a debug text ("Debug text %u", a running number) every
     // intervalMs ms from the sim's thread; 0 stops it.
     void SetDebugFlood(unsigned intervalMs);
+    // The same at perSecond texts a second (0 stops it).
+    void SetDebugFloodRate(unsigned perSecond);
+    // The most flood texts ("Debug text %u", 19 bytes a frame) a line at
+    // 115200 baud carries in a second: 606.
+    static unsigned LineRateDebugTexts();
 
     // How a command without response data (0x17, 0x1B, 0x26, 0x29, 0x31) is
     // acknowledged: with its own code (the default) or with 71 0C.
     enum class Ack { OwnCode, Ack0C };
     void SetAck(Ack ack);
     static constexpr uint8_t kAck = 0x0C;
+    friend void PrintTo(Ack ack, std::ostream* os) { *os << (ack == Ack::Ack0C ? "Ack0C" : "OwnCode"); }
 
     void InjectFault(const SinkFaultPlan& fault);
     void ClearFaults();
+
+    // A silent sink (a reset of its firmware): every command is received and
+    // recorded but neither answered nor remembered, until the test calls
+    // SetSilent(false).
+    void SetSilent(bool silent);
 
     // A late or held reply keeps the sink busy as a real one is: it goes on
     // reading the line, but answers the commands that came meanwhile only
@@ -196,6 +231,7 @@ private:
     void Transmit(const uint8_t* bytes, size_t n);
     void WaitWireTime(size_t bytes);
     void Flood();
+    static std::vector<uint8_t> FloodPayload(uint16_t n);
 
     platform::PseudoTerminal pty_;
     platform::StopSignal stop_;
@@ -228,7 +264,9 @@ private:
     std::deque<std::vector<uint8_t>> outbound_;
     bool paced_ = false;
     Ack ack_ = Ack::OwnCode;
-    unsigned floodMs_ = 0;
+    bool silent_ = false;
+    size_t sentUnasked_ = 0;
+    std::chrono::microseconds floodInterval_{0};
 
     // Sim thread only.
     std::chrono::steady_clock::time_point lineFreeAt_{};  // the end of the last byte sent

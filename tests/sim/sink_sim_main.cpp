@@ -1,12 +1,16 @@
 // sink-sim: serves the sink monitor's command set on a pseudo-terminal until
 // interrupted (SIGINT, SIGTERM, SIGHUP). Prints the device path to open as
 // the serial port on its first line; name it in EXTRA_SERIAL_PORTS so that
-// the port lists show it. --debug-texts sends a debug text every 2 s.
+// the port lists show it. --debug-texts sends a debug text every 2 s;
+// --debug-rate N sends N debug texts a second instead ("line": as many as a
+// 115200-baud line carries, 606 a second).
 // --late-reply CODE:MS answers every command of that code (hexadecimal)
 // MS milliseconds late, e.g. --late-reply 1A:2300 answers DPCD reads after
 // their 2 s time-out; the sink answers the commands that come meanwhile
 // after it, in order. --silent CODE never answers the commands of that code
-// (the sink goes on answering the others). --ack-0c acknowledges the commands without response
+// (the sink goes on answering the others). --twice CODE answers every
+// command of that code twice, the second copy right after the first, as a
+// sink that repeats a frame. --ack-0c acknowledges the commands without response
 // data with 71 0C instead of their own code.
 #include <climits>
 #include <csignal>
@@ -35,6 +39,26 @@ bool ParseSilent(const char* text, sim::SinkFaultPlan& out) {
     return true;
 }
 
+// "CODE", the code in hexadecimal: every reply sent twice.
+bool ParseTwice(const char* text, sim::SinkFaultPlan& out) {
+    if (!ParseSilent(text, out)) return false;
+    out.kind = sim::SinkFault::Twice;
+    return true;
+}
+
+// "N" (1 to 100000) or "line".
+bool ParseRate(const char* text, unsigned& out) {
+    if (std::strcmp(text, "line") == 0) {
+        out = sim::SinkSim::LineRateDebugTexts();
+        return true;
+    }
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || n == 0 || n > 100000) return false;
+    out = static_cast<unsigned>(n);
+    return true;
+}
+
 // "CODE:MS", the code in hexadecimal (0x optional), at most 0xFF.
 bool ParseLateReply(const char* text, sim::SinkFaultPlan& out) {
     char* end = nullptr;
@@ -52,12 +76,16 @@ bool ParseLateReply(const char* text, sim::SinkFaultPlan& out) {
 
 int main(int argc, char** argv) {
     bool debugTexts = false;
+    unsigned debugRate = 0;  // texts a second; 0: one every two seconds
     bool ack0C = false;
     std::vector<sim::SinkFaultPlan> faults;
     for (int i = 1; i < argc; ++i) {
         sim::SinkFaultPlan fault;
         if (std::strcmp(argv[i], "--debug-texts") == 0) {
             debugTexts = true;
+        } else if (std::strcmp(argv[i], "--debug-rate") == 0 && i + 1 < argc && ParseRate(argv[i + 1], debugRate)) {
+            debugTexts = true;
+            ++i;
         } else if (std::strcmp(argv[i], "--ack-0c") == 0) {
             ack0C = true;
         } else if (std::strcmp(argv[i], "--late-reply") == 0 && i + 1 < argc && ParseLateReply(argv[i + 1], fault)) {
@@ -66,8 +94,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--silent") == 0 && i + 1 < argc && ParseSilent(argv[i + 1], fault)) {
             faults.push_back(fault);
             ++i;
+        } else if (std::strcmp(argv[i], "--twice") == 0 && i + 1 < argc && ParseTwice(argv[i + 1], fault)) {
+            faults.push_back(fault);
+            ++i;
         } else {
-            std::fprintf(stderr, "usage: %s [--debug-texts] [--ack-0c] [--late-reply CODE:MS]... [--silent CODE]...\n",
+            std::fprintf(stderr,
+                         "usage: %s [--debug-texts] [--debug-rate N|line] [--ack-0c] [--late-reply CODE:MS]... "
+                         "[--silent CODE]... [--twice CODE]...\n",
                          argv[0]);
             return 2;
         }
@@ -91,6 +124,13 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", sink.SlavePath().c_str());
     std::fflush(stdout);
+    if (debugRate > 0) {
+        sink.SetDebugFloodRate(debugRate);
+        int sig = 0;
+        sigwait(&set, &sig);
+        sink.Stop();
+        return 0;
+    }
     // With --debug-texts a debug text goes out every two seconds.
     const timespec period{2, 0};
     for (uint16_t n = 1;; ++n) {

@@ -66,7 +66,7 @@ private:
 
 QStringList Lines(const TDPFirmwareUpdate& d) {
     QStringList lines;
-    for (int i = 0; i < d.lbTextOut->count(); ++i) lines << d.lbTextOut->item(i)->text();
+    for (int i = 0; i < d.lbTextOut->count(); ++i) lines << d.lbTextOut->Line(i);
     return lines;
 }
 

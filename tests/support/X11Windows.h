@@ -109,6 +109,21 @@ public:
         return refused;
     }
 
+    // Asks the window to close as a window manager does for its title bar's
+    // close button or Alt+F4: a WM_DELETE_WINDOW message of the WM_PROTOCOLS
+    // (which Qt's windows take part in).
+    void RequestClose(uint32_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = Atom("WM_PROTOCOLS");
+        event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(c_);
+    }
+
 private:
     std::vector<uint32_t> Values(uint32_t window, xcb_atom_t property, xcb_atom_t type) {
         std::vector<uint32_t> values;

@@ -84,8 +84,8 @@ TEST_F(FirmwareDialog, ShowingOffersUpgradeAndCancelWithUpgradeOnlyForAnExisting
     test_support::TrapFifo fifo(dir.filePath(QStringLiteral("fifo.hex")).toStdString());
     ASSERT_TRUE(fifo.Made());
     const QString fifoName = QString::fromStdString(fifo.Path().string());
-    // A FIFO or a device is refused in the message line; a folder, passed
-    // through while a name is typed, and a missing file say nothing.
+    // A FIFO, a device or a folder is refused in the message line with the
+    // reason; a missing file (so also a name half typed) says nothing.
     const struct {
         QString name;
         bool enabled;
@@ -94,7 +94,7 @@ TEST_F(FirmwareDialog, ShowingOffersUpgradeAndCancelWithUpgradeOnlyForAnExisting
         {file, true, QString()},
         {dir.filePath(QStringLiteral("missing.hex")), false, QString()},
         {fifoName, false, QStringLiteral("Cannot open file \"") + fifoName + QStringLiteral("\". Not a regular file")},
-        {dir.path(), false, QString()},
+        {dir.path(), false, QStringLiteral("Cannot open file \"") + dir.path() + QStringLiteral("\". Is a directory")},
         {QStringLiteral("/dev/zero"), false, QStringLiteral("Cannot open file \"/dev/zero\". Not a regular file")},
         {file, true, QString()},
         {QString(), false, QString()},

@@ -4,7 +4,9 @@
 //
 // ShowModal runs its own event loop; each test hands a script to RunModal,
 // which runs it inside that loop and makes sure the dialog is closed again.
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QRadioButton>
+#include <QSpontaneKeyEvent>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -132,10 +135,14 @@ TEST_F(OperatorInputTest, ControlsHaveTheirNamesAndCaptions) {
         EXPECT_EQ(pair->text(), caption);
     }
     EXPECT_EQ(Probe<QPushButton>(&dialog, "BTN_PassButton")->text(), "Pass");
-    Probe<QPushButton>(&dialog, "BTN_FailButton");
+    // Enter answers as the first button: "Proceed" or "Fail", never "Pass".
+    EXPECT_FALSE(dialog.BTN_PassButton->isDefault());
+    EXPECT_TRUE(Probe<QPushButton>(&dialog, "BTN_FailButton")->isDefault());
     auto* timer = dialog.findChild<QTimer*>(QStringLiteral("StatPollTimer"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 500);
+    // A coarse timer may fire early; the poll keeps its 500 ms.
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isActive());
 
     TOperatorInput fresh;
@@ -204,6 +211,18 @@ const KindCase kKinds[] = {
      {"LINK: 4 lanes", "VIDEO: Colour bars", "AUDIO: Stereo"},
      true,
      63,
+     false,
+     true},
+    // Three rows are shown; the panel is as high as the message's lines.
+    {8,
+     "4 lanes\nColour bars\nStereo\nHDCP off\nno sound",
+     false,
+     "Proceed",
+     true,
+     "Test requirements:",
+     {"LINK: 4 lanes", "VIDEO: Colour bars", "AUDIO: Stereo"},
+     true,
+     105,
      false,
      true},
     {9,
@@ -312,9 +331,9 @@ TEST_F(OperatorInputTest, LineBreaksAreCrLfOrCrOrLfAndATrailingBreakStartsNoLine
         {"a\n\nc", {"LINK: a", "VIDEO: ", "AUDIO: c"}, 63},
         {"a\r\rc\n", {"LINK: a", "VIDEO: ", "AUDIO: c"}, 63},
         {"a\n\r", {"LINK: a", "VIDEO: ", "AUDIO: "}, 42},
-        // More lines than rows: three rows, no empty space below them.
-        {"1\r\n2\r\n3\r\n4", {"LINK: 1", "VIDEO: 2", "AUDIO: 3"}, 63},
-        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", {"LINK: 1", "VIDEO: 2", "AUDIO: 3"}, 63},
+        // More lines than rows: three rows, the panel as high as the lines.
+        {"1\r\n2\r\n3\r\n4", {"LINK: 1", "VIDEO: 2", "AUDIO: 3"}, 84},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", {"LINK: 1", "VIDEO: 2", "AUDIO: 3"}, 210},
         {"\r\n", {"LINK: ", "VIDEO: ", "AUDIO: "}, 21},
     };
     for (const auto& c : cases) {
@@ -326,7 +345,7 @@ TEST_F(OperatorInputTest, LineBreaksAreCrLfOrCrOrLfAndATrailingBreakStartsNoLine
         EXPECT_EQ(RunModal([&] {
                       EXPECT_EQ(dialog.PNL_Message->height(), c.panelHeight);
                       EXPECT_EQ(dialog.height(), c.panelHeight + 93);
-                      ExpectRowsInsideThePanel(c.panelHeight / 21);
+                      ExpectRowsInsideThePanel(std::min(3, c.panelHeight / 21));
                       ExpectTheWholeMark();
                       dialog.Abort();
                   }),
@@ -705,16 +724,30 @@ TEST_F(OperatorInputTest, WithoutAChannelRequestAChoiceIsOnlyRemembered) {
 
 // ---- input that comes too early for a prompt
 
-enum class Input { Click, Space };
+// A click or Space on "Pass"; Enter on the button that has the focus or on
+// the dialog itself (as from a control that takes no Enter): the default
+// button's answer.
+enum class Input { Click, Space, Enter, EnterOnTheDialog };
 
-// An answering input on the button at `time` (a press and release of the
-// mouse or of the Space key, 20 ms apart), stamped as the window system
-// stamps events.
-void SendInput(QPushButton* button, Input input, quint64 time) {
-    const auto deliver = [button](QInputEvent&& event, quint64 at) {
+Result AnswerOf(Input input) { return input == Input::Click || input == Input::Space ? Result::Yes : Result::No; }
+
+// An answering input at `time` (a press and release of the mouse or of the
+// key, 20 ms apart), stamped as the window system stamps events.
+void SendInput(TOperatorInput& dialog, Input input, quint64 time) {
+    QWidget* target = dialog.BTN_PassButton;
+    if (input == Input::Enter) target = dialog.focusWidget();
+    if (input == Input::EnterOnTheDialog) target = &dialog;
+    ASSERT_NE(target, nullptr);
+    const auto deliver = [target](QInputEvent&& event, quint64 at) {
         event.setTimestamp(at);
-        QApplication::sendEvent(button, &event);
+        QApplication::sendEvent(target, &event);
     };
+    if (input == Input::Enter || input == Input::EnterOnTheDialog) {
+        deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), time);
+        deliver(QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), time + 20);
+        return;
+    }
+    QPushButton* button = dialog.BTN_PassButton;
     if (input == Input::Click) {
         const QPointF at = QRectF(button->rect()).center();
         const QPointF global = button->mapToGlobal(at);
@@ -739,27 +772,27 @@ void PrintTo(const EarlyInputCase& c, std::ostream* os) { *os << c.name; }
 
 class EarlyInput : public OperatorInputTest, public ::testing::WithParamInterface<EarlyInputCase> {};
 
-// The previous prompt is answered with "Pass"; the same input follows on the
-// next prompt's "Pass", at the same place, `gapMs` later by the events' own
-// times. Within the interval it is dropped and the prompt stays up.
+// The previous prompt is answered with the input; the same input follows on
+// the next prompt, at the same place, `gapMs` later by the events' own times.
+// Within the interval it is dropped and the prompt stays up.
 TEST_P(EarlyInput, AVerdictInputWithinTheIntervalAfterTheShowingIsDropped) {
     const EarlyInputCase& c = GetParam();
     // Later than every event a test sent before, on either clock.
     const quint64 first = static_cast<quint64>(QTest::lastMouseTimestamp) + 100000;
     dialog.Setup(7, "5 - Question", "first?");
-    EXPECT_EQ(RunModal([&] { SendInput(dialog.BTN_PassButton, c.input, first); }), Result::Yes);
+    EXPECT_EQ(RunModal([&] { SendInput(dialog, c.input, first); }), AnswerOf(c.input));
 
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(c.intervalMs);
     dialog.Setup(7, "5 - Question", "second?");
     bool shownAfter = false;
     const Result second = RunModal([&] {
-        SendInput(dialog.BTN_PassButton, c.input, first + static_cast<quint64>(c.gapMs));
+        SendInput(dialog, c.input, first + static_cast<quint64>(c.gapMs));
         shownAfter = dialog.isVisible();
         if (shownAfter) dialog.Abort();
     });
     QTest::lastMouseTimestamp = static_cast<int>(first + static_cast<quint64>(c.gapMs) + 100000);
     EXPECT_EQ(shownAfter, !c.taken);
-    EXPECT_EQ(second, c.taken ? Result::Yes : Result::Abort);
+    EXPECT_EQ(second, c.taken ? AnswerOf(c.input) : Result::Abort);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -769,10 +802,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyInputCase{"Click60msWithoutInterval", Input::Click, 0, 60, true},
                       EarlyInputCase{"Space60ms", Input::Space, 400, 60, false},
                       EarlyInputCase{"Space60msWithoutInterval", Input::Space, 0, 60, true},
+                      EarlyInputCase{"Enter60ms", Input::Enter, 400, 60, false},
+                      EarlyInputCase{"Enter60msWithoutInterval", Input::Enter, 0, 60, true},
+                      EarlyInputCase{"EnterOnTheDialog60ms", Input::EnterOnTheDialog, 400, 60, false},
+                      EarlyInputCase{"EnterOnTheDialog60msWithoutInterval", Input::EnterOnTheDialog, 0, 60, true},
                       // Long after the previous answer by the events' times, but
                       // the prompt has not been up for the interval.
                       EarlyInputCase{"ClickOnAPromptYoungerThanALongInterval", Input::Click, 600000, 10000, false},
-                      EarlyInputCase{"SpaceOnAPromptYoungerThanALongInterval", Input::Space, 600000, 10000, false}),
+                      EarlyInputCase{"SpaceOnAPromptYoungerThanALongInterval", Input::Space, 600000, 10000, false},
+                      EarlyInputCase{"EnterOnAPromptYoungerThanALongInterval", Input::Enter, 600000, 10000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OperatorInputTest, AClickOrKeyThatBeganBeforeTheShowingIsNotTaken) {
@@ -798,11 +836,75 @@ TEST_F(OperatorInputTest, AClickOrKeyThatBeganBeforeTheShowingIsNotTaken) {
                   spaceUp.setTimestamp(time + 20);
                   QApplication::sendEvent(dialog.BTN_FailButton, &spaceUp);
                   EXPECT_TRUE(dialog.isVisible());
+                  // Enter held down since before the showing: its repeats.
+                  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                  repeat.setTimestamp(time + 60);
+                  QApplication::sendEvent(&dialog, &repeat);
+                  EXPECT_TRUE(dialog.isVisible());
                   // A click of its own is taken.
-                  SendInput(dialog.BTN_FailButton, Input::Click, time + 60);
+                  SendInput(dialog, Input::Click, time + 60);
+              }),
+              Result::Yes);
+    QTest::lastMouseTimestamp = static_cast<int>(time + 100000);
+}
+
+// A close the window system asks for (the title bar's close button, Alt+F4)
+// reaches the dialog as a spontaneous close event.
+void RequestCloseAsTheWindowSystem(QWidget* window) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    // Delivered as the application delivers the window system's events:
+    // sendEvent would make it the program's own.
+    QApplication::instance()->notify(window, &close);
+}
+
+// The close carries no time of its own: only the prompt's age counts, so a
+// long interval holds it back whatever the machine's speed, and none lets it
+// through.
+TEST_F(OperatorInputTest, AWindowSystemCloseWithinTheIntervalIsIgnoredAndTheProgramsOwnClosesAreNot) {
+    const struct {
+        int intervalMs;
+        bool taken;
+    } cases[] = {{600000, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intervalMs);
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(c.intervalMs);
+        dialog.Setup(7, "5 - Question", "Judge it");
+        bool shownAfter = false;
+        const Result result = RunModal([&] {
+            RequestCloseAsTheWindowSystem(&dialog);
+            shownAfter = dialog.isVisible();
+            if (shownAfter) dialog.Abort();
+        });
+        EXPECT_EQ(shownAfter, !c.taken);
+        EXPECT_EQ(result, c.taken ? Result::No : Result::Abort);
+    }
+
+    // Within a long interval, the program's own closes go through.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(600000);
+    dialog.Setup(8, "5 - Requirements", "a");
+    EXPECT_EQ(RunModal([&] { dialog.close(); }), Result::No);
+    EXPECT_EQ(RunModal([&] { dialog.Abort(); }), Result::Abort);
+    EXPECT_EQ(RunModal([&] {
+                  QCloseEvent close;  // not from the window system
+                  QApplication::sendEvent(&dialog, &close);
               }),
               Result::No);
-    QTest::lastMouseTimestamp = static_cast<int>(time + 100000);
+}
+
+// An accessibility action presses the button without a pointer or key
+// event: it is deliberate and answers at once.
+TEST_F(OperatorInputTest, AnAccessibilityActionAnswersEvenWithinTheInterval) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(600000);
+    dialog.Setup(7, "5 - Question", "Judge it");
+    EXPECT_EQ(RunModal([&] {
+                  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(dialog.BTN_PassButton);
+                  ASSERT_NE(button, nullptr);
+                  ASSERT_NE(button->actionInterface(), nullptr);
+                  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                  EXPECT_TRUE(test_support::WaitFor([&] { return !dialog.isVisible(); }));
+              }),
+              Result::Yes);
 }
 
 // ---- size and place
@@ -885,6 +987,9 @@ TEST_F(OperatorInputTest, PicturesOfThePromptsShowEveryControlWhole) {
     } shots[] = {
         {"operator_input_7.png", 7, "Does the monitor show the colour bar pattern without flicker?", 0},
         {"operator_input_8.png", 8, "4 lanes at 2.7 Gbps\r\n1920x1080 60 Hz\r\n2 channels, 48 kHz", 0x05},
+        // More lines than rows: the panel as high as the lines, three rows shown.
+        {"operator_input_8_five_lines.png", 8,
+         "4 lanes at 2.7 Gbps\r\n1920x1080 60 Hz\r\n2 channels, 48 kHz\r\nHDCP off\r\nno content protection", 0x07},
         {"operator_input_9.png", 9, "Check that the tone plays on the selected channels only", 0},
     };
     for (const auto& shot : shots) {

@@ -560,6 +560,111 @@ TEST_F(EngineRun, AChannelRequestEndsBeforeTheAnswerGoes) {
     EXPECT_EQ(records_.front()->Passes(), 1);
 }
 
+// The requests of one prompt (status polls, channel requests, the answer)
+// share the one repetition that the result query bringing the prompt left:
+// one failure among them is repeated, a second ends the run.
+enum class PromptRequest { None, StatusPoll, Channel };
+
+struct SharedRepetitionCase {
+    const char* name;
+    int8_t kind;
+    PromptRequest before;                           // what the prompt asks before the answer
+    std::vector<std::pair<uint8_t, int>> refusals;  // request code, times refused
+    const char* failure;                            // text + code; empty: the run completes
+};
+void PrintTo(const SharedRepetitionCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptRepetition : public EngineRun, public ::testing::WithParamInterface<SharedRepetitionCase> {};
+
+TEST_P(PromptRepetition, IsOneForAllRequestsOfThePrompt) {
+    const SharedRepetitionCase& c = GetParam();
+    tests_.SetRuns(1, {{{Record(c.kind, "judge"), {}}, {Record(kResultPassed), {}}}});
+    for (auto [code, times] : c.refusals) sim_.SetFault(code, {sim::Fault::Refuse, 0, times});
+    view_.answerPrompts = false;
+    Start(Choice({1}));
+    ASSERT_TRUE(WaitFor([&] { return !view_.prompts.empty(); }));
+    if (c.before == PromptRequest::StatusPoll) run_.QueryTestStatus();
+    if (c.before == PromptRequest::Channel) run_.SelectChannels(2);
+    run_.OperatorAnswered(1);
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(std::count(view_.lines.begin(), view_.lines.end(), std::string("> Port Reset")), 1);
+    if (!*c.failure) {
+        EXPECT_EQ(view_.messages, std::vector<std::string>{"Testing Sequence Complete."});
+        EXPECT_EQ(records_.front()->Passes(), 1);
+        return;
+    }
+    EXPECT_EQ(view_.messages, std::vector<std::string>{c.failure});
+    EXPECT_TRUE(Contains(view_.lines, std::string(">") + c.failure));
+    EXPECT_EQ(records_.front()->Runs(), 0);
+    EXPECT_EQ(sim_.CountReceived(kAnswer), 1u);  // not repeated
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, PromptRepetition,
+                         ::testing::Values(
+                             SharedRepetitionCase{
+                                 "AnswerRefusedOnce", kResultQuestionPassFail, PromptRequest::None, {{kAnswer, 1}}, ""},
+                             SharedRepetitionCase{"StatusPollThenAnswerRefusedOnce",
+                                                  kResultRequirements,
+                                                  PromptRequest::StatusPoll,
+                                                  {{kTestStatus, 1}, {kAnswer, 1}},
+                                                  "Operator response command Failed: 7"},
+                             SharedRepetitionCase{"ChannelThenAnswerRefusedOnce",
+                                                  kResultAudioChannels,
+                                                  PromptRequest::Channel,
+                                                  {{kChannel, 1}, {kAnswer, 1}},
+                                                  "Operator response command Failed: 7"},
+                             // The result query used the repetition: none is left for the prompt.
+                             SharedRepetitionCase{"ResultQueryThenAnswerRefusedOnce",
+                                                  kResultQuestionPassFail,
+                                                  PromptRequest::None,
+                                                  {{kResult, 1}, {kAnswer, 1}},
+                                                  "Operator response command Failed: 7"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the start request
+
+// The start carries the reply time-out of the result query that follows:
+// the link time-out in seconds x 10 plus the extra time-out (100 ms units).
+TEST_F(EngineRun, TheStartCarriesTheLinkTimeOutTimesTenPlusTheExtraTimeOut) {
+    const struct {
+        int32_t linkSeconds;
+        int32_t extra;
+        uint32_t timeout;
+    } cases[] = {{1, 1, 11}, {30, 20, 320}, {30, 100, 400}, {60, 640, 1240}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeout);
+        view_.messages.clear();
+        RunChoice choice = Choice({3});
+        choice.linkTimeoutSeconds = c.linkSeconds;
+        choice.build.extraTimeout100ms = c.extra;
+        Start(std::move(choice));
+        ASSERT_TRUE(WaitEnded());
+        ASSERT_TRUE(run_.LastStart());
+        EXPECT_EQ(*run_.LastStart(), (TestRun::StartRequest{3, c.timeout, std::nullopt}));
+    }
+}
+
+// A refused start is repeated after the delay between tests, as the request
+// it was (its time-out with the extra time-out), the run's first test's too.
+TEST_F(EngineRun, ARefusedFirstStartIsRepeatedAfterTheTestDelay) {
+    for (int32_t delay : {1, 0}) {
+        SCOPED_TRACE(delay);
+        view_.messages.clear();
+        sim_.ClearReceived();
+        sim_.SetFault(kStart, {sim::Fault::Refuse, 0, 1});
+        RunChoice choice = Choice({2});
+        choice.testDelaySeconds = delay;
+        Start(std::move(choice));
+        ASSERT_TRUE(WaitEnded(30000));
+        EXPECT_EQ(view_.messages, std::vector<std::string>{"Testing Sequence Complete."});
+        const auto starts = ReceivedOf(kStart);
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0], starts[1]);
+        ASSERT_TRUE(run_.LastStart());
+        EXPECT_EQ(*run_.LastStart(), (TestRun::StartRequest{2, 11, static_cast<uint32_t>(delay)}));
+    }
+}
+
 // ---- the start undone before the run is under way
 
 TEST_F(EngineRun, RunTestsEnabledBeforeTheStartUndoesItAndANewChoiceWantsItAgain) {

@@ -107,7 +107,12 @@ TEST(AuthenticationStartTimeout, ReadsTenthsInDecimalWithoutRounding) {
         {"\t 3.9", 39},
         {"", std::nullopt},
         {"abc", std::nullopt},
-        {"-1", std::nullopt},
+        // A sign reads as a decimal number does; the up-down then keeps its range.
+        {"-1", -10},
+        {" -0.57", -5},
+        {"+2.5", 25},
+        {"-", std::nullopt},
+        {"-abc", std::nullopt},
         {".", std::nullopt},
         {" ", std::nullopt},
         {"99999999999", INT32_MAX},
@@ -119,7 +124,8 @@ TEST(AuthenticationStartTimeout, ReadsTenthsInDecimalWithoutRounding) {
 
 TEST(AuthenticationStartTimeout, PositionFollowsTheTextWithinItsRange) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"32.3", 323}, {"70", 640}, {"0.5", 10}, {"1", 10}, {"64.0", 640}, {"64.1", 640}, {"abc", 250}, {"", 250},
+        {"32.3", 323}, {"70", 640}, {"0.5", 10}, {"1", 10},   {"64.0", 640}, {"64.1", 640},
+        {"abc", 250},  {"", 250},   {"-1", 10},  {"-64", 10}, {"-", 250},
     };
     for (const auto& [text, position] : cases) {
         EXPECT_EQ(AuthenticationStartTimeout::PositionForText(text, 250), position) << '"' << text << '"';

@@ -262,17 +262,18 @@ TEST(TestSettingsFile, ValuesTheControlsCannotHoldAreLeftOutAndNamed) {
         {"TSG_H4B=-1", kH4B, -1000, {"TSG_H4B"}},
         // A byte goes to the dialog, which refuses a code its row does not offer.
         {"TSG_R1B=2", kR1B, 2, {}},
-        // Colorimetry: at most 13 IDs are read; a negative count reads none.
-        {"[Colorimetry]\nCount=14\nID_0=0\nID_12=92\nID_13=64", kIdCount, 13, {"Count"}},
+        // Colorimetry: every ID below the count the file holds is read (more
+        // than the dialog's 13 rows too); a negative count reads none.
+        {"[Colorimetry]\nCount=14\nID_0=0\nID_12=92\nID_13=64", kIdCount, 3, {}},
         {"[Colorimetry]\nCount=-1\nID_0=64", kIdCount, 0, {"Count"}},
-        {"[Colorimetry]\nCount=13", kIdCount, 13, {}},
+        {"[Colorimetry]\nCount=13", kIdCount, 0, {}},
         // Lane count and rate other than the items leave the boxes unchanged, unnamed.
         {"MaxLanes=3", kLanes, -1000, {}},
         {"MaxRate=20", kRate, -1000, {}},
         // Most-packed indexes go to the dialog's setters as read.
         {"MPT_Index1=7", kMpt1, 7, {}},
         // Several at once are named in the file's order.
-        {"[Colorimetry]\nCount=99\n[Setup]\nacap2=9\nAuthTO=0\nTSG_R2B=300\nacap0=200",
+        {"[Colorimetry]\nCount=-99\n[Setup]\nacap2=9\nAuthTO=0\nTSG_R2B=300\nacap0=200",
          kAcap0,
          -1000,
          {"acap0", "acap2", "AuthTO", "TSG_R2B", "Count"}},
@@ -282,9 +283,30 @@ TEST(TestSettingsFile, ValuesTheControlsCannotHoldAreLeftOutAndNamed) {
         EXPECT_EQ(c.field(s), c.expected) << c.lines;
         EXPECT_EQ(s.outOfRange, c.named) << c.lines;
     }
-    const LoadedTestSettings many = ReadSetup("[Colorimetry]\nCount=14\nID_0=0\nID_12=92\nID_13=64");
-    EXPECT_EQ(many.colorimetryIds.front(), 0);
-    EXPECT_EQ(many.colorimetryIds.back(), 92);
+}
+
+// Colorimetry: ID_0 .. ID_<Count-1> are read however many there are, in the
+// order of their numbers; a key the file lacks marks nothing, and one at or
+// beyond the count, or not written as ID_<n>, is not read.
+TEST(TestSettingsFile, EveryColorimetryIdBelowTheCountIsRead) {
+    const struct {
+        const char* section;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {"Count=14\nID_13=64\nID_0=0\nID_12=92", {0, 92, 64}},
+        {"Count=20\nID_0=0\nID_1=32\nID_2=40\nID_3=42\nID_4=44\nID_5=46\nID_6=48\nID_7=50\nID_8=52\nID_9=54\n"
+         "ID_10=56\nID_11=58\nID_12=60\nID_13=62\nID_14=64\nID_15=66\nID_16=68\nID_17=70\nID_18=72\nID_19=74",
+         {0, 32, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74}},
+        {"Count=2\nID_0=0\nID_1=32\nID_2=40", {0, 32}},
+        {"Count=3\nid_2=40\nID_01=7\nID_x=9\nID_=8\nID_1 = 32", {32, 40}},
+        // A count far beyond what a file holds reads what it holds.
+        {"Count=9223372036854775807\nID_5=58\nID_100000=92", {58, 92}},
+    };
+    for (const auto& c : cases) {
+        const LoadedTestSettings s = ReadSetup(std::string("[Colorimetry]\n") + c.section);
+        EXPECT_EQ(s.colorimetryIds, c.ids) << c.section;
+        EXPECT_THAT(s.outOfRange, IsEmpty()) << c.section;
+    }
 }
 
 // AuthTO: a number of 1.0 to 64.0 seconds goes to the edit; another number
@@ -357,7 +379,7 @@ TEST(TestSettingsFile, WarningAfterLoadingNamesWhatWasLeftOutOrTookItsDefault) {
         {"acap0=128", kLeftOut + "acap0"},
         {"acap0=4.0", kDefaults + "acap0"},
         {"TOUT=0x10\nHPDLow=1e3", kDefaults + "HPDLow, TOUT"},
-        {"TSG_R2B=300\nacap2=9\n[Colorimetry]\nCount=14", kLeftOut + "acap2, TSG_R2B, Count"},
+        {"TSG_R2B=300\nacap2=9\n[Colorimetry]\nCount=-14", kLeftOut + "acap2, TSG_R2B, Count"},
         {"AuthTO=ten\nacap1=17\nMaxRate=20\nFlags=$1\n[Colorimetry]\nCount=2\nID_1=x",
          kLeftOut + "acap1\n" + kDefaults + "Flags, AuthTO, ID_1"},
     };

@@ -269,7 +269,7 @@ TEST_F(EditorEditing, ErrorsOfTheCodecsReachTheLog) {
     ASSERT_GT(form->LB_Log->count(), 0);
     bool error = false;
     for (int i = 0; i < form->LB_Log->count(); ++i) {
-        error = error || form->LB_Log->item(i)->text().startsWith(QStringLiteral("Error: "));
+        error = error || form->LB_Log->Line(i).startsWith(QStringLiteral("Error: "));
     }
     EXPECT_TRUE(error);
 }

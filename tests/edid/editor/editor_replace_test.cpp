@@ -72,7 +72,7 @@ int ItemCount(QTreeWidget* tree) {
 
 QStringList LogLines(TECForm* form, int from = 0) {
     QStringList lines;
-    for (int i = from; i < form->LB_Log->count(); ++i) lines << form->LB_Log->item(i)->text();
+    for (int i = from; i < form->LB_Log->count(); ++i) lines << form->LB_Log->Line(i);
     return lines;
 }
 

@@ -12,9 +12,11 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxInterceptor.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageList.h"
 #include "support/DesktopHooks.h"
 #include "support/Probe.h"
 #include "support/TextFile.h"
+#include "support/TrapFifo.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -77,7 +79,7 @@ TEST_F(EditorWindow, StartsWithTheFormsCaptionAndLayout) {
     FindControl<QCheckBox>(form, "CH_Bit");
     FindControl<QTableWidget>(form, "VLE_ValueList");
     FindControl<QScrollArea>(form, "SB_Container");
-    FindControl<QListWidget>(form, "LB_Log");
+    FindControl<platform::MessageList>(form, "LB_Log");
 }
 
 TEST_F(EditorWindow, ShowLogRestoresTheBottomPanelsHeight) {
@@ -250,10 +252,21 @@ TEST_F(EditorWindow, FileErrorsAreMessageBoxes) {
     AnswerFileDialogs(missing);
     QTest::mouseClick(form->BTN_LoadBlocks, Qt::LeftButton);
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + missing.toStdString() + "'.");
+    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + missing.toStdString() + "'. No such file or directory");
     EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
     EXPECT_EQ(boxes.Boxes()[0].owner, form);
     EXPECT_TRUE(host.WithCode(EC_HOST_MESSAGE).empty());  // the host gets no copy
+
+    // A FIFO is refused with the reason, never opened.
+    const QString fifoName = dir.filePath(QStringLiteral("fifo.ECD"));
+    test_support::TrapFifo fifo(fifoName.toStdString());
+    ASSERT_TRUE(fifo.Made());
+    boxes.Clear();
+    AnswerFileDialogs(fifoName);
+    QTest::mouseClick(form->BTN_LoadBlocks, Qt::LeftButton);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Failed to open file '" + fifoName.toStdString() + "'. Not a regular file");
+    EXPECT_FALSE(fifo.Released());
 
     const QString other = dir.filePath(QStringLiteral("dump.txt"));
     ASSERT_TRUE(test_support::WriteFile(other.toStdString(), "00 01 02\r\n"));
@@ -276,7 +289,7 @@ TEST_F(EditorWindow, CodecErrorsReachTheLogAndTheHost) {
     EXPECT_EQ(messages[0].number, EC_MSG_ERROR);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Error: ")));
     QStringList log;
-    for (int i = 0; i < form->LB_Log->count(); ++i) log << form->LB_Log->item(i)->text();
+    for (int i = 0; i < form->LB_Log->count(); ++i) log << form->LB_Log->Line(i);
     EXPECT_TRUE(log.contains(messages[0].text));
 }
 
@@ -285,9 +298,9 @@ TEST_F(EditorWindow, TheLogKeepsTheLast1024LinesWithTheLastSelected) {
         ed.Collection()->Root()->OnMessage(EC_LEVEL_INFORMATION, QStringLiteral("line %1").arg(i));
     }
     ASSERT_EQ(form->LB_Log->count(), 1024);
-    EXPECT_EQ(form->LB_Log->item(0)->text(), QStringLiteral("Information: line 6"));
-    EXPECT_EQ(form->LB_Log->currentRow(), 1023);
-    EXPECT_EQ(form->LB_Log->currentItem()->text(), QStringLiteral("Information: line 1029"));
+    EXPECT_EQ(form->LB_Log->Line(0), QStringLiteral("Information: line 6"));
+    EXPECT_EQ(form->LB_Log->currentIndex().row(), 1023);
+    EXPECT_EQ(form->LB_Log->Line(form->LB_Log->currentIndex().row()), QStringLiteral("Information: line 1029"));
 }
 
 TEST_F(EditorWindow, WriteAndReadReachTheHost) {

@@ -9,6 +9,7 @@
 #include "edid/vesa/TimingPresets.h"
 #include "edid/vesa/VESA_EDID.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -84,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{0xFA, 4, "Standard Timing identifications", ""},
                       TypeCase{0xFB, 3, "Color Point data", ""}, TypeCase{0xFC, 3, "Display product name", ""},
                       TypeCase{0xFD, 3, "Display range limits", ""}, TypeCase{0xFE, 3, "Alphanumeric data string", ""},
-                      TypeCase{0xFF, 3, "Display product serial number", ""}));
+                      TypeCase{0xFF, 3, "Display product serial number", ""}),
+    // "Tag_FA_Rev4": the tag byte and the block's revision the row decodes under.
+    [](const ::testing::TestParamInfo<TypeCase>& info) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Tag_%02X_Rev%u", unsigned(info.param.tag), unsigned(info.param.minor));
+        return std::string(name);
+    });
 
 TEST_F(DescriptorFixture, UnsupportedTagHasOnlyTheReservedByte) {
     Load({0, 0, 0, 0x05});

@@ -3,6 +3,9 @@
 
 #include "edid/CodecTestSupport.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using codec_test::Block;
@@ -42,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, StandardTimingDecode,
                                            CodeCase{0xA9, 0x40, "1600", "1200", "4:3", "60"},
                                            CodeCase{0x61, 0x7F, "1024", "768", "4:3", "123"},
                                            CodeCase{0x00, 0x40, "248 [RESERVED]", "186", "4:3", "60"},
-                                           CodeCase{0xFF, 0xC5, "2288", "1287", "16:9", "65"}));
+                                           CodeCase{0xFF, 0xC5, "2288", "1287", "16:9", "65"}),
+                         // "Code_D1C0": the two bytes of the standard timing code.
+                         [](const ::testing::TestParamInfo<CodeCase>& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Code_%02X%02X", unsigned(info.param.first),
+                                           unsigned(info.param.second));
+                             return std::string(name);
+                         });
 
 class StandardTimingSet : public CodecFixture {
 protected:

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -194,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{1, 7, 32,
                     "Warning\r\nThe minor version (1.7) is not supported, and an older version (1.4) will be used to "
                     "decode",
-                    "Screen size or Aspect ratio"}));
+                    "Screen size or Aspect ratio"}),
+    // "V1_4": the version the block carries.
+    [](const ::testing::TestParamInfo<VersionCase>& info) {
+        return "V" + std::to_string(info.param.major) + "_" + std::to_string(info.param.minor);
+    });
 
 TEST_F(CodecFixture, SettingVersionRewritesTheBytesAndRebuilds) {
     ASSERT_EQ(Add(codec_test::EmptyBase(1, 4)), 0);

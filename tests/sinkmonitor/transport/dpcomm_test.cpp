@@ -181,26 +181,70 @@ TEST_F(SinkFrameLayer, DebugTextsAreFormattedSafely) {
     EXPECT_FALSE(comm->format_debug_text(text));  // none left
 }
 
-TEST_F(SinkFrameLayer, WaitingDebugTextsArePostedAgainUntilTaken) {
-    Send(DebugFrame("hello", {}));
-    ASSERT_TRUE(WaitDebugTexts(1));
-    const int before = posts.load();
-    EXPECT_TRUE(WaitUntil([&] { return posts.load() >= before + 3; }, kWaitMs));
-    EXPECT_EQ(comm->debug_texts_waiting(), 1u);  // posting takes nothing
-    char text[dpcomm_t::kDebugTextBytes];
-    ASSERT_TRUE(comm->format_debug_text(text));
-    EXPECT_STREQ(text, "hello");
-    // Once taken, the posts stop. A cycle takes at most one frame and posts
-    // before it reads: when a response has come through, the cycle that was
-    // under way has posted if it was to; the cycle that takes the next
-    // response began after the text was taken.
+// The receiver posts once while texts wait and then no more until the
+// owner takes texts, however many come and however many cycles pass; texts
+// left after a batch, or queued after the take, get a post of their own.
+TEST_F(SinkFrameLayer, OnePostForDebugTextsIsOutstandingAtATime) {
+    for (uint8_t n = 1; n <= 3; ++n) Send(DebugFrame("text %u", {n, 0}));
+    ASSERT_TRUE(WaitDebugTexts(3));
+    ASSERT_TRUE(WaitUntil([&] { return posts.load() >= 1; }, kWaitMs));
+    // Receive cycles that would post if posting repeated: each response is a
+    // cycle that began after the texts were queued.
     uint8_t buf[256];
-    Send(kVersionReply);
-    ASSERT_TRUE(comm->wait_response(buf, 3000));
-    const int after = posts.load();
+    for (int i = 0; i < 3; ++i) {
+        Send(kVersionReply);
+        ASSERT_TRUE(comm->wait_response(buf, 3000));
+    }
+    Send(DebugFrame("text %u", {4, 0}));
     Send(kOther);
     ASSERT_TRUE(comm->wait_response(buf, 3000));
-    EXPECT_EQ(posts.load(), after);
+    EXPECT_EQ(posts.load(), 1);
+
+    std::vector<dpcomm_t::debug_text_t> texts;
+    EXPECT_EQ(comm->take_debug_texts(texts), 4u);
+    std::vector<std::string> got;
+    for (const auto& t : texts) got.push_back(t.text + "/" + std::to_string(t.droppedBefore));
+    EXPECT_EQ(got, (std::vector<std::string>{"text 1/0", "text 2/0", "text 3/0", "text 4/0"}));
+    EXPECT_EQ(comm->take_debug_texts(texts), 0u);
+    Send(DebugFrame("after", {}));
+    EXPECT_TRUE(WaitUntil([&] { return posts.load() == 2; }, kWaitMs));
+
+    // More than a batch: what the take leaves is posted for again.
+    // (A few at a time: the port's receive ring holds 2048 bytes.)
+    for (size_t n = 1; n <= dpcomm_t::kDebugTextsPerPost + 10; ++n) {
+        Send(DebugFrame("bulk", {}));
+        if (n % 16 == 0) {
+            ASSERT_TRUE(WaitDebugTexts(n + 1));
+        }
+    }
+    ASSERT_TRUE(WaitDebugTexts(dpcomm_t::kDebugTextsPerPost + 11));
+    EXPECT_EQ(posts.load(), 2);
+    texts.clear();
+    EXPECT_EQ(comm->take_debug_texts(texts), dpcomm_t::kDebugTextsPerPost);
+    EXPECT_EQ(texts.front().text, "after");
+    EXPECT_TRUE(WaitUntil([&] { return posts.load() == 3; }, kWaitMs));
+    texts.clear();
+    EXPECT_EQ(comm->take_debug_texts(texts), 11u);
+}
+
+// Nobody takes the texts: the queue holds the newest up to its bound, and the
+// first text taken says how many older ones went.
+TEST_F(SinkFrameLayer, TheDebugTextQueueKeepsTheNewestUpToItsBound) {
+    comm.reset();
+    comm = std::make_unique<dpcomm_t>([this] { ++posts; }, port.get(), 5);
+    ASSERT_TRUE(comm->start());
+    posts = 0;
+    for (uint8_t n = 1; n <= 12; ++n) Send(DebugFrame("text %u", {n, 0}));
+    Send(kVersionReply);  // behind the texts: once it is queued, so are they
+    uint8_t buf[256];
+    ASSERT_TRUE(comm->wait_response(buf, 3000));
+    EXPECT_EQ(comm->debug_texts_waiting(), 5u);
+    EXPECT_EQ(posts.load(), 1);
+    std::vector<dpcomm_t::debug_text_t> texts;
+    ASSERT_EQ(comm->take_debug_texts(texts), 5u);
+    std::vector<std::string> got;
+    for (const auto& t : texts) got.push_back(t.text + "/" + std::to_string(t.droppedBefore));
+    EXPECT_EQ(got, (std::vector<std::string>{"text 8/7", "text 9/0", "text 10/0", "text 11/0", "text 12/0"}));
 }
 
 TEST_F(SinkFrameLayer, StopsOnASilentLineInAPartialFrameAndInNoise) {

@@ -58,6 +58,8 @@ std::function<bool(dpprotocol_t&, Bytes&)> NoData(std::function<bool(dpprotocol_
     return [op](dpprotocol_t& p, Bytes&) { return op(p); };
 }
 
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<Command>& Commands() {
     static const std::vector<Command> all = {
         {"get_link_status", 0x15, false, 0,
@@ -369,6 +371,8 @@ const OwedCase kOwedCases[] = {
     {"EdidWrite_DpcdWrite", "edid_write_block", "dpcd_write", {}, true},
 };
 
+void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
+
 using OwedParam = std::tuple<OwedCase, sim::SinkSim::Ack>;
 
 class SinkProtocolOwedReply : public SinkProtocol, public ::testing::WithParamInterface<OwedParam> {};
@@ -613,6 +617,25 @@ TEST_F(SinkProtocol, DebugTextsAreTakenAlwaysAndLoggedOnlyWithTheSwitch) {
     EXPECT_EQ(link.Messages(), std::vector<std::string>{"lane 3 locked"});
 }
 
+// Nobody takes the texts while the sink sends more than the queue holds:
+// the log gets the newest ones after one line that says how many went.
+TEST_F(SinkProtocol, DebugTextsBeyondTheBoundAreCountedInTheLog) {
+    ASSERT_TRUE(link.protocol.close());
+    link.protocol.set_debug_text_bound(3);
+    ASSERT_TRUE(link.protocol.open(link.port.get()));
+    link.protocol.set_debug(true);
+    for (uint16_t n = 1; n <= 10; ++n) link.sim.SendDebugText("text %u", n);
+    // The sim sends what it was given before it answers the command after
+    // next; the texts are then queued ahead of that reply.
+    firmwareversion_t version{};
+    ASSERT_TRUE(link.protocol.get_firmware_version(version));
+    ASSERT_TRUE(link.protocol.get_firmware_version(version));
+    link.protocol.handle_debug_text();
+    EXPECT_EQ(link.Messages(), (std::vector<std::string>{"... 7 debug texts dropped: the window fell behind", "text 8",
+                                                         "text 9", "text 10"}));
+    EXPECT_EQ(dpprotocol_t::DebugTextsDroppedText(1), "... 1 debug text dropped: the window fell behind");
+}
+
 TEST_F(SinkProtocol, AGuiCommandWaitsForTheOtherThreadsTransaction) {
     link.sim.InjectFault(SinkFaultPlan::Held(0x2E));
     link.sim.QueueSdp(0x83, 1, 1, {9});
@@ -664,6 +687,294 @@ TEST_F(SinkProtocol, TheHolderOfTheCommandLockMayRunCommands) {
     uint8_t v = 0;
     EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
     EXPECT_EQ(v, 0x84);
+}
+
+}  // namespace
+
+namespace {
+
+// --- a reply that is not the waiting command's ------------------------------
+
+// A sink that sends a reply twice, or a frame nobody asked for, while a
+// command waits: the command takes only a reply of its own code (or 0x0C,
+// or its own code, for one without data) and shows its own data. The
+// second copy is held until the waiting command has reached the sink, so it
+// comes during that command's wait.
+struct StrayCase {
+    const char* name;
+    sim::SinkSim::Ack ack;
+    std::vector<SinkFaultPlan> faults;
+    const char* first;  // the command whose reply comes twice (none: no such)
+    const char* waiting;
+    bool ok;           // how the waiting command ends
+    Bytes expected;    // the head of its data when it succeeds
+    const char* text;  // its failure text
+    std::vector<std::string> wire;
+};
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+using Ack = sim::SinkSim::Ack;
+const Bytes kMsaHead = {0x01, 0x20, 0x00, 0x98};  // video valid, the sim's stream
+
+const StrayCase kStrayCases[] = {
+    {"StrayAckIntoLinkStatus",
+     Ack::OwnCode,
+     {SinkFaultPlan::Stray(0x15, {0x71, 0x0C})},
+     nullptr,
+     "get_link_status",
+     true,
+     kLinkStatus,
+     nullptr,
+     {"> 15", "< 15"}},
+    {"TwiceAckedDpcdWriteIntoLinkStatus_OwnCode",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x1B, true)},
+     "dpcd_write",
+     "get_link_status",
+     true,
+     kLinkStatus,
+     nullptr,
+     {"> 1B", "< 1B", "> 15", "< 1B", "< 15"}},
+    {"TwiceAckedDpcdWriteIntoLinkStatus_Ack0C",
+     Ack::Ack0C,
+     {SinkFaultPlan::Twice(0x1B, true)},
+     "dpcd_write",
+     "get_link_status",
+     true,
+     kLinkStatus,
+     nullptr,
+     {"> 1B", "< 0C", "> 15", "< 0C", "< 15"}},
+    {"NackedPulseAfterTwiceAckedDpcdWrite_OwnCode",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x1B, true), SinkFaultPlan::Of(SinkFault::Nack, 0x29)},
+     "dpcd_write",
+     "hpd_pulse",
+     false,
+     {},
+     dpprotocol_t::kTextNack,
+     {"> 1B", "< 1B", "> 29", "< 1B", "< 0B"}},
+    // The limit: a second 71 0C is the pulse's acknowledgement as far as
+    // codes can tell.
+    {"Limit_NackedPulseAfterTwiceAckedDpcdWrite_Ack0C",
+     Ack::Ack0C,
+     {SinkFaultPlan::Twice(0x1B, true), SinkFaultPlan::Of(SinkFault::Nack, 0x29)},
+     "dpcd_write",
+     "hpd_pulse",
+     true,
+     {},
+     nullptr,
+     {"> 1B", "< 0C", "> 29", "< 0C", "< 0B"}},
+    {"DuplicateMsaIntoAuxLevel",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x27, true)},
+     "get_msa",
+     "aux_sensitivity_step",
+     true,
+     {0x00},
+     nullptr,
+     {"> 27", "< 27", "> 38", "< 27", "< 38"}},
+    {"DuplicateMsaIntoDpcdRead",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x27, true)},
+     "get_msa",
+     "dpcd_read_0002",
+     true,
+     {0x84},
+     nullptr,
+     {"> 27", "< 27", "> 1A", "< 27", "< 1A"}},
+    {"DuplicateResyncReplyIntoDpcdRead",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x28, true)},
+     "get_device_role",
+     "dpcd_read_0002",
+     true,
+     {0x84},
+     nullptr,
+     {"> 28", "< 28", "> 1A", "< 28", "< 1A"}},
+    {"SecondAckOfDpcdWriteIntoMsaQuery_OwnCode",
+     Ack::OwnCode,
+     {SinkFaultPlan::Twice(0x1B, true)},
+     "dpcd_write",
+     "get_msa",
+     true,
+     kMsaHead,
+     nullptr,
+     {"> 1B", "< 1B", "> 27", "< 1B", "< 27"}},
+    {"SecondAckOfDpcdWriteIntoMsaQuery_Ack0C",
+     Ack::Ack0C,
+     {SinkFaultPlan::Twice(0x1B, true)},
+     "dpcd_write",
+     "get_msa",
+     true,
+     kMsaHead,
+     nullptr,
+     {"> 1B", "< 0C", "> 27", "< 0C", "< 27"}},
+};
+
+class SinkProtocolStrayReplies : public SinkProtocol, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(SinkProtocolStrayReplies, TheWaitingCommandTakesOnlyItsOwnReply) {
+    const StrayCase& c = GetParam();
+    link.sim.SetAck(c.ack);
+    link.sim.SetLinkStatus(kLinkStatus);
+    link.protocol.set_debug(true);
+    for (const auto& f : c.faults) link.sim.InjectFault(f);
+    if (c.first) {
+        bool ok = false;
+        Run(CommandNamed(c.first), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(link.sim.ReplyHeld());  // the second copy
+    }
+    const Command& waiting = CommandNamed(c.waiting);
+    std::thread releaser([&] {
+        SinkLink::WaitFor([&] { return link.sim.CommandCount(waiting.code) == 1; });
+        link.sim.ReleaseHeld();
+    });
+    bool ok = !c.ok;
+    Bytes got = Run(waiting, &ok);
+    releaser.join();
+    EXPECT_EQ(ok, c.ok);
+    // A reply that no command took may still be on its way.
+    SinkLink::WaitFor([&] { return link.sim.Wire().size() >= c.wire.size(); });
+    if (c.ok && !c.expected.empty()) {
+        got.resize(c.expected.size());
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_EQ(link.WireOrder(), c.wire);
+    // With the debug switch on, each dropped frame is named; a failure
+    // leaves its text after them.
+    std::vector<std::string> messages = link.Messages();
+    if (!c.ok) {
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.text);
+        messages.pop_back();
+    }
+    const bool dropped = c.wire.size() == 5 && std::string(c.name).rfind("Limit_", 0) != 0;
+    const bool strayAck = c.faults[0].kind == SinkFault::Noise;
+    if (dropped || strayAck) {
+        const std::string code = strayAck ? "0C" : c.wire[3].substr(2, 2);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Dropped a reply of code $" + code + " (length ", 0), 0u) << messages[0];
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwiceOrUnasked, SinkProtocolStrayReplies, ::testing::ValuesIn(kStrayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame too short to carry a response code is dropped: a link status
+// waits on for its own reply.
+TEST_F(SinkProtocol, AFrameWithoutAResponseCodeIsNoLinkStatus) {
+    link.sim.SetLinkStatus(kLinkStatus);
+    link.sim.InjectFault(SinkFaultPlan::Stray(0x15, {0x71}));
+    linkstatus_t status{};
+    ASSERT_TRUE(link.protocol.get_link_status(status));
+    EXPECT_EQ(Bytes(status.begin(), status.end()), kLinkStatus);
+}
+
+// While the resynchronising query waits, a reply nobody owes comes before
+// the owed late reply: it ends nothing, and the read shows its own register.
+TEST_F(SinkProtocol, AStrayReplyDuringAResyncEndsNothing) {
+    link.sim.InjectFault(SinkFaultPlan::Held(0x1A));
+    uint8_t v = kUntouched;
+    EXPECT_FALSE(link.protocol.dpcd_read(0x0001, v));
+    std::thread releaser([&] {
+        SinkLink::WaitFor([&] { return link.sim.CommandCount(kResync) == 1; });
+        link.sim.SendFrame({0x71, 0x2A, 1, 2, 3, 4, 5, 6});
+        SinkLink::WaitFor([&] { return link.sim.SentUnasked() == 1; });
+        link.sim.ReleaseHeld();  // the late 0001 ($14) after the stray frame
+    });
+    EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
+    releaser.join();
+    EXPECT_EQ(v, 0x84);
+    EXPECT_EQ(link.WireOrder(), (std::vector<std::string>{"> 1A", "> 28", "< 1A", "< 28", "> 1A", "< 1A"}));
+}
+
+// A NACKed resynchronising query fails the command, which was never sent,
+// with a text of its own; the query stays owed.
+TEST_F(SinkProtocol, ANackedResyncFailsTheCommandUnsent) {
+    link.sim.InjectFault(SinkFaultPlan::Of(SinkFault::Silence, 0x1A));
+    link.sim.InjectFault(SinkFaultPlan::Of(SinkFault::Nack, kResync));
+    uint8_t v = kUntouched;
+    EXPECT_FALSE(link.protocol.dpcd_read(0x0001, v));
+    EXPECT_FALSE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_EQ(v, kUntouched);
+    EXPECT_EQ(link.Messages(),
+              (std::vector<std::string>{dpprotocol_t::kTextTimedOut, dpprotocol_t::kTextResyncRefused}));
+    // The device role is owed now: the next resynchronisation asks the
+    // firmware version.
+    EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_EQ(v, 0x84);
+    EXPECT_EQ(link.WireOrder(), (std::vector<std::string>{"> 1A", "> 28", "< 0B", "> 1C", "< 1C", "> 1A", "< 1A"}));
+}
+
+// The NACK of the nth command of a code (here the second DPCD read).
+TEST_F(SinkProtocol, TheSinkNacksTheNthCommandOfACode) {
+    link.sim.InjectFault(SinkFaultPlan::NackAt(0x1A, 2));
+    uint8_t v = kUntouched;
+    EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_FALSE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_EQ(link.Messages(), std::vector<std::string>{dpprotocol_t::kTextNack});
+}
+
+// --- a line that lost replies recovers by itself ----------------------------
+
+// Calls `command` until it succeeds, at most `limit` times; the number of
+// calls, or 0.
+int CallsUntilOk(const std::function<bool()>& command, int limit) {
+    for (int n = 1; n <= limit; ++n)
+        if (command()) return n;
+    return 0;
+}
+
+// The sink falls silent (a reset of its firmware) while the poller's HDCP
+// query runs, until that query and every resynchronising query are owed;
+// then it answers again. With no other command the HDCP query goes out again
+// and gets its own status; the stall is said once, and so is its end.
+TEST_F(SinkProtocol, TheHdcpQueryRecoversAfterASilenceByItself) {
+    link.sim.SetSilent(true);
+    hdcpstatus_t s{};
+    const std::vector<uint8_t> owedAll = {0x22, 0x28, 0x1C, 0x2A, 0x15, 0x2D};
+    auto allSent = [&] {
+        for (uint8_t code : owedAll)
+            if (link.sim.CommandCount(code) == 0) return false;
+        return true;
+    };
+    for (int n = 0; n < 10 && !allSent(); ++n) EXPECT_FALSE(link.protocol.get_hdcp_status(s));
+    ASSERT_TRUE(allSent());
+    const size_t sent = link.sim.CommandCount();
+    // Every query is owed now: the next HDCP query sends nothing.
+    EXPECT_FALSE(link.protocol.get_hdcp_status(s));
+    EXPECT_EQ(link.sim.CommandCount(), sent);
+    EXPECT_EQ(link.Messages(), std::vector<std::string>{dpprotocol_t::kTextStalled});
+    link.sim.SetSilent(false);
+    // Once the waits after the HDCP query add up to 20 s, it goes out again.
+    EXPECT_GT(CallsUntilOk([&] { return link.protocol.get_hdcp_status(s); }, 15), 0);
+    EXPECT_EQ(s, (hdcpstatus_t{1, 0}));
+    EXPECT_EQ(link.Messages(), (std::vector<std::string>{dpprotocol_t::kTextStalled, dpprotocol_t::kTextAnswersAgain}));
+    // In order again: a DPCD read goes out on its own.
+    const size_t wireFrom = link.sim.Wire().size();
+    uint8_t v = kUntouched;
+    EXPECT_TRUE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_EQ(v, 0x84);
+    EXPECT_EQ(link.WireOrder(wireFrom), (std::vector<std::string>{"> 1A", "< 1A"}));
+}
+
+// The operator's case: DPCD reads during a silence until every query is
+// owed; after the sink answers again, reading on shows the register.
+TEST_F(SinkProtocol, DpcdReadsRecoverAfterASilence) {
+    link.sim.SetSilent(true);
+    uint8_t v = kUntouched;
+    for (int n = 0; n < 7; ++n) EXPECT_FALSE(link.protocol.dpcd_read(0x0002, v));
+    EXPECT_EQ(link.sim.CommandCount(), 6u);  // the read and five queries; the seventh listened
+    link.sim.SetSilent(false);
+    EXPECT_GT(CallsUntilOk([&] { return link.protocol.dpcd_read(0x0002, v); }, 15), 0);
+    EXPECT_EQ(v, 0x84);
+    const auto messages = link.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), dpprotocol_t::kTextStalled), 1);
+    EXPECT_EQ(messages.back(), dpprotocol_t::kTextAnswersAgain);
 }
 
 }  // namespace

@@ -58,6 +58,77 @@ TEST(SinkObjectList, AppendAtAndRemoveKeepOrder) {
     EXPECT_EQ(Tracked::alive.load(), 0);
 }
 
+// A long list, as the debug-text queue holds while the window is behind:
+// count and order hold through removals at every place, and the cursor is
+// where each operation leaves it.
+TEST(SinkObjectList, ManyElementsKeepCountOrderAndCursor) {
+    constexpr int kMany = 20000;
+    objectlist_t l;
+    l.owning = true;
+    EXPECT_EQ(l.count(), 0u);
+    EXPECT_EQ(l.current(), l.previous());  // both on the sentinel
+    object_t* sentinel = l.current();
+    std::vector<object_t*> elements;
+    for (int i = 0; i < kMany; ++i) {
+        elements.push_back(new Tracked(i));
+        l.append(elements.back());
+    }
+    ASSERT_EQ(l.count(), static_cast<size_t>(kMany));
+    EXPECT_EQ(l.current(), elements[kMany - 1]);  // count leaves the cursor on the last element
+    EXPECT_EQ(l.previous(), elements[kMany - 2]);
+    EXPECT_EQ(ValueAt(l, kMany / 2), kMany / 2);
+    EXPECT_EQ(l.at(kMany), nullptr);
+
+    // The first, the last, the one before the last, one in the middle.
+    l.remove_at(0);          // value 0
+    l.remove_at(kMany - 2);  // the last, value kMany - 1
+    l.remove_at(kMany - 4);  // the one before the last, value kMany - 3
+    l.remove_at(100);        // value 101
+    ASSERT_EQ(l.count(), static_cast<size_t>(kMany - 4));
+    EXPECT_EQ(l.current(), elements[kMany - 2]);
+    EXPECT_EQ(l.previous(), elements[kMany - 4]);
+    // Appending goes after the new last element.
+    l.append(new Tracked(-1));
+    EXPECT_EQ(l.current(), elements[kMany - 2]);  // the element it was linked after
+    EXPECT_EQ(l.count(), static_cast<size_t>(kMany - 3));
+    EXPECT_EQ(l.previous(), elements[kMany - 2]);
+    std::vector<int> expected;
+    for (int i = 1; i < kMany - 3; ++i)
+        if (i != 101) expected.push_back(i);
+    expected.push_back(kMany - 2);
+    expected.push_back(-1);
+    std::vector<int> values;
+    for (object_t* e = l.at(0); e; e = e->get_next()) values.push_back(static_cast<Tracked*>(e)->value);
+    EXPECT_EQ(values, expected);
+
+    // Emptied from the end, the list counts down to nothing; from the front
+    // (as a queue pops) likewise.
+    for (size_t n = l.count(); n > kMany / 2; --n) l.remove_at(n - 1);
+    EXPECT_EQ(l.count(), static_cast<size_t>(kMany / 2));
+    object_t* cursor = l.current();  // on the last element left
+    EXPECT_EQ(cursor, l.at(kMany / 2 - 1));
+    while (l.count() > 0) l.remove_at(0);
+    EXPECT_EQ(l.current(), sentinel);
+    EXPECT_EQ(Tracked::alive.load(), 0);
+    l.append(new Tracked(5));
+    EXPECT_EQ(l.count(), 1u);
+    EXPECT_EQ(ValueAt(l, 0), 5);
+    EXPECT_EQ(l.previous(), sentinel);
+}
+
+TEST(SinkObjectList, AnAppendedChainIsCountedWhole) {
+    objectlist_t l;
+    l.owning = true;
+    auto* a = new Tracked(1);
+    auto* b = new Tracked(2);
+    a->set_next(b);
+    l.append(a);
+    l.append(new Tracked(3));
+    ASSERT_EQ(l.count(), 3u);
+    EXPECT_EQ(ValueAt(l, 2), 3);
+    EXPECT_EQ(l.previous(), b);
+}
+
 TEST(SinkObjectList, RemovingFromANonOwningListDetachesTheElement) {
     Tracked a(1), b(2), c(3);
     {
@@ -95,6 +166,33 @@ TEST(SinkObjectBuffer, PopsInPushOrderAndCountsMatchContents) {
         EXPECT_EQ(q.count(), 3u - static_cast<size_t>(i));
     }
     EXPECT_EQ(q.pop(0), nullptr);
+}
+
+// Nobody pops: the bound keeps the newest elements, and the next pop tells
+// how many older ones went before the element it returns.
+TEST(SinkObjectBuffer, ABoundedQueueDropsTheOldestAndTellsHowMany) {
+    objectbuffer_t q(3);
+    for (int i = 0; i < 10; ++i) q.push(new Tracked(i));
+    EXPECT_EQ(q.count(), 3u);
+    EXPECT_EQ(Tracked::alive.load(), 3);  // the dropped ones are freed
+    std::vector<std::pair<int, size_t>> popped;
+    for (int k = 0; k < 2; ++k) {
+        size_t dropped = 99;
+        object_t* e = q.pop(0, &dropped);
+        ASSERT_NE(e, nullptr);
+        popped.emplace_back(static_cast<Tracked*>(e)->value, dropped);
+        delete e;
+    }
+    q.push(new Tracked(10));
+    q.push(new Tracked(11));
+    q.push(new Tracked(12));  // drops 9
+    for (size_t dropped = 0; object_t* e = q.pop(0, &dropped);) {
+        popped.emplace_back(static_cast<Tracked*>(e)->value, dropped);
+        delete e;
+    }
+    const std::vector<std::pair<int, size_t>> expected = {{7, 7}, {8, 0}, {10, 1}, {11, 0}, {12, 0}};
+    EXPECT_EQ(popped, expected);
+    EXPECT_EQ(Tracked::alive.load(), 0);
 }
 
 TEST(SinkObjectBuffer, FlushLeavesNoPhantomElements) {

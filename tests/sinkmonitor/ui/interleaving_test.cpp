@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 
 #include <algorithm>
@@ -609,6 +610,327 @@ INSTANTIATE_TEST_SUITE_P(
                       AuxCase{"LateReply_LastLevel", AuxEvent::LateReply, 2},
                       AuxCase{"CommandsWhileOut_FirstLevel", AuxEvent::CommandsWhileOut, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reply sent twice, or a frame nobody asked for, while a command of the
+// window or a query of the poller waits: the command shows its own reply or
+// its own failure, never another command's data as success. The second
+// copy is held until the waiting command has reached the sink, so that it
+// comes during that command's wait. Lanes 0 to 2 are locked and lane 3 is
+// not in the link status the sink reports.
+using Ack = sim::SinkSim::Ack;
+const std::vector<uint8_t> kStrayLinkStatus = {0x77, 0x37, 0, 1, 2, 3, 3, 2, 1, 0, 4, 20, 1, 0, 1, 0, 0};
+
+// What comes first (the reply that is sent twice), and what waits.
+enum class Before { Nothing, DpcdWrite, DpcdWriteWhileCapturing, MsaQuery, Connection, TimedOutDpcdRead };
+enum class Waits { LinkStatus, HpdPulse, AuxLevel, DpcdRead, MsaQuery };
+
+struct StrayRow {
+    const char* name;
+    Ack ack;
+    std::vector<sim::SinkFaultPlan> faults;
+    Before before;
+    Waits waits;
+};
+void PrintTo(const StrayRow& r, std::ostream* os) { *os << r.name; }
+
+const StrayRow kStrayRows[] = {
+    {"StrayAckIntoLinkStatus",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Stray(0x15, {0x71, 0x0C})},
+     Before::Nothing,
+     Waits::LinkStatus},
+    {"TwiceAckedDpcdWriteIntoLinkStatus_OwnCode",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x1B, true)},
+     Before::DpcdWrite,
+     Waits::LinkStatus},
+    {"TwiceAckedDpcdWriteIntoLinkStatus_Ack0C",
+     Ack::Ack0C,
+     {sim::SinkFaultPlan::Twice(0x1B, true)},
+     Before::DpcdWrite,
+     Waits::LinkStatus},
+    {"NackedPulseAfterTwiceAckedDpcdWrite_OwnCode",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x1B, true), sim::SinkFaultPlan::Of(sim::SinkFault::Nack, 0x29)},
+     Before::DpcdWrite,
+     Waits::HpdPulse},
+    {"DuplicateMsaIntoAuxLevel",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x27, true)},
+     Before::MsaQuery,
+     Waits::AuxLevel},
+    {"DuplicateMsaIntoDpcdRead",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x27, true)},
+     Before::MsaQuery,
+     Waits::DpcdRead},
+    {"DuplicateResyncReplyIntoDpcdRead",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x28, true)},
+     Before::Connection,
+     Waits::DpcdRead},
+    {"SecondAckOfDpcdWriteIntoMsaQuery_OwnCode",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Twice(0x1B, true)},
+     Before::DpcdWriteWhileCapturing,
+     Waits::MsaQuery},
+    {"SecondAckOfDpcdWriteIntoMsaQuery_Ack0C",
+     Ack::Ack0C,
+     {sim::SinkFaultPlan::Twice(0x1B, true)},
+     Before::DpcdWriteWhileCapturing,
+     Waits::MsaQuery},
+    {"StrayReplyDuringResync",
+     Ack::OwnCode,
+     {sim::SinkFaultPlan::Held(0x1A)},
+     Before::TimedOutDpcdRead,
+     Waits::DpcdRead},
+};
+
+class SinkStrayReplies : public SelvitraTest, public ::testing::WithParamInterface<StrayRow> {
+protected:
+    void SetCapture(bool on) { Control<QCheckBox>("cbMSAEnable")->setChecked(on); }
+    // The MSA capture's first query is answered (and its copy held).
+    void RunMsaQuery() {
+        const size_t before = sim.CommandCount(0x27);
+        SetCapture(true);
+        ASSERT_TRUE(WaitFor([&] { return sim.CommandCount(0x27) > before && sim.ReplyHeld(); }));
+        SetCapture(false);
+    }
+    void RunBefore(Before b) {
+        switch (b) {
+            case Before::Nothing:
+            case Before::Connection:
+                return;
+            case Before::DpcdWriteWhileCapturing:
+                // The capture shows the stream before the write.
+                SetCapture(true);
+                ASSERT_TRUE(WaitFor([&] { return window->tbsMain->lvMSA->topLevelItemCount() > 0; }));
+                [[fallthrough]];
+            case Before::DpcdWrite:
+                Control<QLineEdit>("edDPCDAddress")->setText(QStringLiteral("0003"));
+                Control<QLineEdit>("edDPCDData")->setText(QStringLiteral("5A"));
+                Click("btnDPCDWrite");
+                EXPECT_TRUE(Messages().contains(QStringLiteral("Write to DPCD address $0003, Data: $5A")));
+                return;
+            case Before::MsaQuery:
+                RunMsaQuery();
+                return;
+            case Before::TimedOutDpcdRead:
+                Control<QLineEdit>("edDPCDAddress")->setText(QStringLiteral("0001"));
+                Click("btnDPCDRead");  // its reply ($14) held past the time-out
+                EXPECT_EQ(Messages().last(), QString::fromLatin1(dpprotocol_t::kTextTimedOut));
+                return;
+        }
+    }
+    // The command that waits while the held copy (or a stray frame) comes.
+    void RunWaiting(Waits w) {
+        switch (w) {
+            case Waits::LinkStatus:
+                Click("btnUpdateLinkStatus");
+                return;
+            case Waits::HpdPulse:
+                Click("btnPulseHPD");
+                return;
+            case Waits::AuxLevel:
+                Click("btnAUXTest");
+                EXPECT_TRUE(WaitFor([&] { return window->isEnabled(); }));
+                return;
+            case Waits::DpcdRead:
+                Control<QLineEdit>("edDPCDAddress")->setText(QStringLiteral("0002"));
+                Click("btnDPCDRead");
+                return;
+            case Waits::MsaQuery: {
+                // The query that the copy comes into, and the next one: the
+                // first has been handed over once the second went out.
+                const size_t queries = sim.CommandCount(0x27);
+                EXPECT_TRUE(WaitFor([&] { return sim.CommandCount(0x27) >= queries + 2; }));
+                SetCapture(false);
+                return;
+            }
+        }
+    }
+    void ExpectShown(Waits w) {
+        switch (w) {
+            case Waits::LinkStatus: {
+                using S = platform::Lamp::State;
+                for (int lane = 0; lane < 4; ++lane) {
+                    const std::string sl = "shSL" + std::to_string(lane);
+                    EXPECT_EQ(Lamp(sl.c_str()), lane < 3 ? S::On : S::Off) << sl;
+                }
+                EXPECT_EQ(Text("lblVS3"), "1200");
+                EXPECT_EQ(Text("lblPRE0"), "9.5");
+                EXPECT_EQ(Text("lblLSLaneCount"), "4");
+                EXPECT_EQ(Text("lblLSBitRate"), "5.40");
+                return;
+            }
+            case Waits::HpdPulse:
+                EXPECT_EQ(Messages().mid(Messages().lastIndexOf(QStringLiteral("Sending HPD pulse..."))),
+                          (QStringList{QStringLiteral("Sending HPD pulse..."),
+                                       QString::fromLatin1(dpprotocol_t::kTextNack)}));
+                return;
+            case Waits::AuxLevel:
+                EXPECT_EQ(window->tbsVarious->lbAUXTest->AllLines().split(u'\n', Qt::SkipEmptyParts),
+                          (QStringList{"Testing 400 mVpp... OK", "Test finished."}));
+                return;
+            case Waits::DpcdRead:
+                EXPECT_EQ(Text("lblDPCDStatus"), "Previous action: Read of address $0002, Data: $84");
+                return;
+            case Waits::MsaQuery: {
+                QTreeWidget* log = window->tbsMain->lvMSA;
+                for (int i = 0; i < log->topLevelItemCount(); ++i)
+                    EXPECT_NE(log->topLevelItem(i)->text(1), QString::fromLatin1(selvitra::kTextVideoInvalid));
+                return;
+            }
+        }
+    }
+};
+
+TEST_P(SinkStrayReplies, TheWaitingCommandShowsOnlyItsOwnReply) {
+    const StrayRow& r = GetParam();
+    sim.SetAck(r.ack);
+    sim.SetLinkStatus(kStrayLinkStatus);
+    sim.SetAuxThreshold(200);
+    sim.SetDpcd(kOtherRegister, kOtherValue);
+    sim.SetDpcd(kReadRegister, kReadValue);
+    for (const auto& f : r.faults) sim.InjectFault(f);
+    OpenConnected();
+    ASSERT_TRUE(window->Connected());
+    // Only the row's poller query runs.
+    window->pgMain->setCurrentWidget(window->tbsVarious);
+    Control<QLineEdit>("edtHPDDuration")->setText(QStringLiteral("10"));
+    Control<QLineEdit>("edtASTStart")->setText(QStringLiteral("400"));
+    Control<QLineEdit>("edtASTStop")->setText(QStringLiteral("400"));
+    RunBefore(r.before);
+    if (r.before != Before::Nothing) {
+        ASSERT_TRUE(sim.ReplyHeld());
+    }
+    if (r.before == Before::TimedOutDpcdRead) {
+        // The resynchronising query waits; a reply nobody owes comes first,
+        // then the late reply of 0001.
+        const size_t queries = sim.CommandCount(0x28);
+        std::thread stray([&] {
+            if (!WaitUntil([&] { return sim.CommandCount(0x28) > queries; }, test_support::kWaitDeadlineMs)) return;
+            sim.SendFrame({0x71, 0x2A, 1, 2, 3, 4, 5, 6});
+            WaitUntil([&] { return sim.SentUnasked() == 1; }, test_support::kWaitDeadlineMs);
+            sim.ReleaseHeld();
+        });
+        RunWaiting(r.waits);
+        stray.join();
+    } else {
+        ReleaseOnNextCommand release(sim);
+        RunWaiting(r.waits);
+        if (r.before != Before::Nothing) {
+            EXPECT_TRUE(release.Join()) << "the copy was not held until the command reached the sink";
+        }
+    }
+    ExpectShown(r.waits);
+    EXPECT_FALSE(Messages().contains(QStringLiteral("Read of DPCD address $0002, Data: $14")));
+    EXPECT_TRUE(window->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwiceOrUnasked, SinkStrayReplies, ::testing::ValuesIn(kStrayRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Main page polls HDCP and captures MSA when the sink falls silent (a
+// reset of its firmware) until the HDCP query and every resynchronising
+// query are owed; then it answers again. With no operator command the HDCP
+// query goes out again and the lamp shows the sink's state; the message list
+// says once that the device does not answer and once that it answers again.
+// Decided by the sink's record: what it received before and after it spoke
+// again.
+TEST_F(SelvitraTest, TheMainPageRecoversAfterASilenceWithoutTheOperator) {
+    constexpr int kRecoveryDeadlineMs = 180000;  // the lapse takes 20 s of waits
+    OpenConnected();
+    ASSERT_TRUE(window->Connected());
+    window->pgMain->setCurrentWidget(window->tbsMain);
+    ASSERT_TRUE(WaitFor([&] { return Lamp("shHDCPAuth") == platform::Lamp::State::On; }));
+    const auto counts = [&] {
+        std::vector<size_t> n;
+        for (uint8_t code : dpreplyrule_t::kResyncQueries) n.push_back(sim.CommandCount(code));
+        n.push_back(sim.CommandCount(0x22));
+        return n;
+    };
+    sim.SetSilent(true);
+    Control<QCheckBox>("cbMSAEnable")->setChecked(true);
+    const std::vector<size_t> atSilence = counts();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto now = counts();
+            for (size_t i = 0; i < now.size(); ++i)
+                if (now[i] <= atSilence[i]) return false;
+            return true;
+        },
+        kRecoveryDeadlineMs));
+    ASSERT_TRUE(WaitFor([&] { return Messages().contains(QString::fromLatin1(dpprotocol_t::kTextStalled)); }));
+    EXPECT_EQ(Lamp("shHDCPAuth"), platform::Lamp::State::Off);
+    const size_t hdcpQueries = sim.CommandCount(0x22);
+    const QStringList beforeAnswer = Messages();
+    sim.SetSilent(false);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return sim.CommandCount(0x22) > hdcpQueries && Lamp("shHDCPAuth") == platform::Lamp::State::On &&
+                   Messages().contains(QString::fromLatin1(dpprotocol_t::kTextAnswersAgain));
+        },
+        kRecoveryDeadlineMs));
+    const QStringList messages = Messages();
+    EXPECT_EQ(messages.count(QString::fromLatin1(dpprotocol_t::kTextStalled)), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(messages.count(QString::fromLatin1(dpprotocol_t::kTextAnswersAgain)), 1)
+        << messages.join("|").toStdString();
+    EXPECT_LT(messages.indexOf(QString::fromLatin1(dpprotocol_t::kTextStalled)),
+              messages.indexOf(QString::fromLatin1(dpprotocol_t::kTextAnswersAgain)));
+    // The capture shows the stream again, and an operator's read goes out
+    // on its own and shows its register.
+    ASSERT_TRUE(WaitFor([&] { return Lamp("shVideoValid") == platform::Lamp::State::On; }));
+    const size_t wire = sim.Wire().size();
+    Control<QLineEdit>("edDPCDAddress")->setText(QStringLiteral("0002"));
+    Click("btnDPCDRead");
+    EXPECT_EQ(Text("lblDPCDStatus"), "Previous action: Read of address $0002, Data: $84");
+    const auto after = sim.Wire();
+    EXPECT_NE(std::find(after.begin() + static_cast<long>(wire), after.end(), "> 1A 00 02"), after.end());
+    EXPECT_EQ(std::count(after.begin() + static_cast<long>(wire), after.end(), std::string("> 28")), 0);
+}
+
+// One click, one poller query at most: "Set" of the sink capabilities runs
+// 0x26, the 500 ms settling time, the link status and the error counters
+// while the SDP capture polls (no packet waiting, so the poller hands
+// nothing over and would go on querying). The poller's query is out at the
+// click, its reply held; the sink acknowledges 0x26 only after the poller's
+// next query is due, so that the poller waits for the line when 0x26 ends.
+// By the sink's record no poller query comes between the click's first
+// command and its last.
+TEST_F(SelvitraTest, OneClickOfSeveralCommandsLetsNoPollerQueryBetweenThem) {
+    constexpr unsigned kSlowAckMs = 700;  // longer than the poller's 500 ms sleep
+    OpenConnected();
+    ASSERT_TRUE(window->Connected());
+    window->pgMain->setCurrentWidget(window->tbsVarious);
+    sim.InjectFault(sim::SinkFaultPlan::Held(0x2E));
+    sim.InjectFault(sim::SinkFaultPlan::Late(0x26, kSlowAckMs));
+    Control<QCheckBox>("cbSDPEnable")->setChecked(true);
+    ASSERT_TRUE(WaitFor([&] { return sim.ReplyHeld(); }));
+    const size_t from = sim.CommandCount();
+    std::atomic<bool> clicking{false};
+    std::thread release([&] {
+        WaitUntil([&] { return clicking.load(); }, test_support::kWaitDeadlineMs);
+        sim.ReleaseHeld();
+    });
+    clicking = true;
+    Click("btnSetSinkCapabilities");
+    release.join();
+    // Polling goes on after the click.
+    const size_t after = sim.CommandCount();
+    EXPECT_TRUE(WaitFor([&] { return sim.CommandCount(0x2E) > 1 && sim.CommandCount() > after; }));
+    Control<QCheckBox>("cbSDPEnable")->setChecked(false);
+    std::vector<uint8_t> codes;
+    const auto commands = sim.Commands();
+    for (size_t i = from; i < commands.size(); ++i) codes.push_back(commands[i][0]);
+    const auto first = std::find(codes.begin(), codes.end(), uint8_t{0x26});
+    ASSERT_NE(first, codes.end());
+    const auto last = std::find(first, codes.end(), uint8_t{0x2B});
+    ASSERT_NE(last, codes.end());
+    EXPECT_EQ(std::vector<uint8_t>(first, last + 1), (std::vector<uint8_t>{0x26, 0x15, 0x2B}));
+    EXPECT_EQ(Messages().count(QString::fromLatin1(TfrmMain::kTextCommandSuccessful)), 3)
+        << Messages().join("|").toStdString();
+}
 
 }  // namespace
 }  // namespace selvitra_test

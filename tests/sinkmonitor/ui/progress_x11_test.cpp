@@ -98,7 +98,7 @@ TEST_F(SelvitraX11Test, TheProgressWindowIsOnTheScreenFromTheFirstLevel) {
         held.keyboardGrabbed = server.KeyboardGrabbed();
         platform::PostToGuiThread([&] {
             shownAfterStep = progress->isVisible();
-            firstLine = progress->lbProgress->count() > 0 ? progress->lbProgress->item(0)->text() : QString();
+            firstLine = progress->lbProgress->count() > 0 ? progress->lbProgress->Line(0) : QString();
             afterStep = Rgb(progress->screen()->grabWindow(progress->winId()));
             rendered = Rgb(progress->grab());
             checked = true;

@@ -6,7 +6,17 @@
 #include "SelvitraFixture.h"
 #include "platform/IniFile.h"
 #include "sinkmonitor/GUIColorSchemeSettings.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TrapFifo.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace selvitra_test {
 namespace {
@@ -18,10 +28,12 @@ platform::IniFile Ini(const fs::path& path) {
 }
 
 TEST_F(SelvitraTest, SettingsAreReadAtStartAndWrittenAtExit) {
-    StoreSettings("[Window]\nWidth=900\nHeight=640\nState=0\n[COM]\nPortName=" + sim.SlavePath() +
+    // A size that the test platform's screen (800 x 800) holds, but for the
+    // window's minimum width.
+    StoreSettings("[Window]\nWidth=812\nHeight=640\nState=0\n[COM]\nPortName=" + sim.SlavePath() +
                   "\n[MSAClmns]\nClmn2=77\n[SDPClmns]\nClmn6=99\n");
     Open();
-    EXPECT_EQ(window->size(), QSize(900, 640));
+    EXPECT_EQ(window->size(), QSize(812, 640));
     EXPECT_EQ(Control<QTreeWidget>("lvMSA")->columnWidth(1), 77);
     EXPECT_EQ(Control<QTreeWidget>("lvMSA")->columnWidth(0), 70);
     EXPECT_EQ(Control<QTreeWidget>("lvSDP")->columnWidth(5), 99);
@@ -57,6 +69,72 @@ TEST_F(SelvitraTest, AFifoAsTheSettingsFileCountsAsNoSettings) {
     window.reset();
     EXPECT_TRUE(fifo.StillAFifo());
     EXPECT_FALSE(fifo.Released()) << "the FIFO was opened";
+}
+
+// A settings file too large to be one (a sparse file stands in for a huge
+// one) is not read: the window comes up with the settings absent, the
+// message list says so once for each file, and the exit replaces the
+// window's file with the window's settings.
+TEST_F(SelvitraTest, TooLargeSettingsFilesCountAsAbsentAndAreNamedOnce) {
+    const fs::path common = config / "Merovan" / "Common.ini";
+    for (const fs::path& file : {SettingsFile(), common}) {
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(test_support::WriteFile(file, "[COM]\nPortName=" + sim.SlavePath() + "\n"));
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(platform::IniFile::kMaxFileBytes + 1)), 0);
+    }
+    Open();
+    EXPECT_FALSE(window->Connected());
+    const QStringList notices = Messages().filter(QStringLiteral("was not read"));
+    EXPECT_EQ(
+        notices,
+        (QStringList{
+            QString::fromStdString("Settings file \"" + SettingsFile().string() + "\" was not read: File too large"),
+            QString::fromStdString("Settings file \"" + common.string() + "\" was not read: File too large")}));
+    EXPECT_EQ(Boxes(), "");
+    window.reset();
+    EXPECT_LT(fs::file_size(SettingsFile()), 4096u);
+    EXPECT_TRUE(Ini(SettingsFile()).ValueExists("Window", "Width"));
+}
+
+// Settings that cannot be written at the close (a read-only folder fails as
+// a full disk does) are told in a box on the window before it goes; the old
+// file stays, and the destruction does not try again.
+TEST_F(SelvitraTest, ASettingsWriteThatFailsAtTheCloseIsToldInABox) {
+    StoreSettings("[COM]\nPortName=/dev/ttyGone\n");
+    const std::string old = SettingsText();
+    Open();
+    window->show();
+    {
+        test_support::ReadOnlyFolder readOnly(SettingsFile().parent_path());
+        ASSERT_FALSE(readOnly.Writes());
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u) << Boxes();
+    EXPECT_EQ(boxes.Texts()[0], "Unable to write settings. Settings not saved.\r\n\r\nCannot create " +
+                                    SettingsFile().string() + ": " + std::strerror(EACCES));
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(SettingsText(), old);
+}
+
+// A window stored larger than its screen opens shrunk to the screen's
+// available area, but not below its minimum size (812 x 520), its top-left
+// corner on the screen; also when only a size is stored.
+TEST_F(SelvitraTest, AWindowStoredLargerThanTheScreenOpensShrunkToIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    ASSERT_LT(screen.height(), 1000);
+    for (const char* stored : {"Left=100\nTop=50\n", ""}) {
+        SCOPED_TRACE(stored);
+        StoreSettings(std::string("[Window]\n") + stored + "Width=1400\nHeight=1000\n");
+        Open();
+        const QRect frame = window->frameGeometry();
+        EXPECT_EQ(frame.topLeft(), screen.topLeft());
+        EXPECT_EQ(window->size(), QSize(std::max(812, screen.width() - (frame.width() - window->width())),
+                                        std::max(520, screen.height() - (frame.height() - window->height()))));
+        window.reset();
+    }
 }
 
 TEST_F(SelvitraTest, AnEmptyDropDownKeepsTheStoredPortName) {
