@@ -10,8 +10,10 @@
 // window keeps painting; the windows it owns stay usable, so that a box or
 // dialog the operator's own action opens meanwhile (the report save of
 // closing) works. A confirmed write holds the window's close back until it
-// has ended, so that the instrument never keeps a part of the new image; a
-// read does not. A write takes its blocks from the editor when the operator
+// has ended, so that the instrument never keeps a part of the new image (the
+// close then follows its box); a read does not. An interrupt, termination or
+// hang-up from the operator's Yes on ends the program only once the write has
+// ended, without its box. A write takes its blocks from the editor when the operator
 // confirms it, so an editor changed while the write waits or runs changes
 // nothing of what is written. A read hands its blocks to the editor only
 // once every announced block has arrived, so after a failure the editor
@@ -88,6 +90,7 @@ void TCTSMainForm::WriteEdid(uint32_t blockCount) {
         edidRequest_ = EdidRequest::None;
         return;
     }
+    HoldEndingSignalsFor(edidWriteHoldsSignals_, true);
     // The image written is the one confirmed: every block is copied now. A
     // block the library cannot give fails the write before anything is sent.
     std::vector<EdidTransfer::Block> blocks(blockCount);
@@ -144,6 +147,8 @@ void TCTSMainForm::EdidView::Ended(bool write, EdidTransfer::State state, std::v
 }
 
 void TCTSMainForm::EndEdidTransfer(bool write, EdidTransfer::State state, std::vector<EdidTransfer::Block> blocks) {
+    // The write has ended: a signal held meanwhile ends the program now.
+    if (write) HoldEndingSignalsFor(edidWriteHoldsSignals_, false);
     if (edidRequest_ != EdidRequest::Transfer) return;
     // The request's posts (its start, a start waiting for the link) do
     // nothing now.
@@ -176,8 +181,14 @@ void TCTSMainForm::EndEdidTransfer(bool write, EdidTransfer::State state, std::v
     // The box in a turn of its own: the link's worker is not held by it, and
     // a link being freed is gone before it shows.
     edidRequest_ = EdidRequest::Box;
-    platform::PostToGuiThread(edidEpoch_.Guard([this, text, icon] {
+    platform::PostToGuiThread(edidEpoch_.Guard([this, write, text, icon] {
         platform::ShowMessageBox(text, windowTitle().toStdString(), icon, platform::MsgButtons::Ok, this);
         edidRequest_ = EdidRequest::None;
+        if (write) CloseAfterEdidWrite();
     }));
+}
+
+void TCTSMainForm::CloseAfterEdidWrite() {
+    // The window the operator closed meanwhile is not closed again.
+    if (std::exchange(closeAfterEdidWrite_, false) && isVisible()) close();
 }

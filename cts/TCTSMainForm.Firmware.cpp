@@ -2,7 +2,10 @@
 // queries, the answer kept as the window's firmware version) and the update
 // from an Intel HEX file, whose start, progress and outcome go back to the
 // dialog. After a successful update the window stays connected: the link's
-// last text asks the operator to reset the instrument.
+// last text asks the operator to reset the instrument. An interrupt,
+// termination or hang-up during an update ends the program only once the
+// update has ended, without its box: an instrument left with half a firmware
+// does not start.
 
 #include "cts/TCTSMainForm.h"
 #include "cts/dialogs/TFirmwareUpdate.h"
@@ -55,6 +58,7 @@ void TCTSMainForm::StartFirmwareUpdate(const std::string& fileName) {
         OnFirmwareUpdateEnd(false);
         return;
     }
+    HoldEndingSignalsFor(firmwareUpdateHoldsSignals_, true);
     link_->SetOnUpdateStart([this](uint32_t total) { OnFirmwareUpdateStart(total); });
     link_->SetOnProgress([this](uint32_t sent) { OnFirmwareUpdateProgress(sent); });
     link_->UpdateFirmware(fileName, [this](LinkResult result) { OnFirmwareUpdateComplete(result); });
@@ -70,6 +74,8 @@ void TCTSMainForm::OnFirmwareUpdateProgress(uint32_t bytesSent) { dialogs_.firmw
 void TCTSMainForm::OnFirmwareUpdateComplete(LinkResult result) { OnFirmwareUpdateEnd(result == LINK_OK); }
 
 void TCTSMainForm::OnFirmwareUpdateEnd(bool ok) {
+    // A signal held meanwhile ends the program now.
+    HoldEndingSignalsFor(firmwareUpdateHoldsSignals_, false);
     turns_.Release(LinkTurns::Holder::FirmwareUpdate);
     if (link_) {
         link_->SetOnUpdateStart(nullptr);

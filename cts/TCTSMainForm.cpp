@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <utility>
 
 #include "cts/GeometryOptions.h"
 #include "cts/dialogs/TAudioSupportSelector.h"
@@ -35,6 +36,7 @@
 #include "cts/dialogs/TSrcAboutForm.h"
 #include "cts/dialogs/TTestAutomation.h"
 #include "cts/dialogs/TTimingSelection.h"
+#include "platform/EndingCleanUp.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 #include "platform/gui/FormKit.h"
@@ -83,6 +85,10 @@ TCTSMainForm::~TCTSMainForm() {
     // then the EDID library instance. A completion the link still delivers
     // meanwhile belongs to no run.
     run_.Abandon();
+    // A signal held for a write or an update that the window leaves ends the
+    // program here.
+    HoldEndingSignalsFor(edidWriteHoldsSignals_, false);
+    HoldEndingSignalsFor(firmwareUpdateHoldsSignals_, false);
     tests_.clear();
     link_.reset();
     if (edid_) {
@@ -446,9 +452,13 @@ void TCTSMainForm::FormShow() {
 }
 
 bool TCTSMainForm::FormCloseQuery() {
-    // Refused without a word, as a disabled window refuses it: the status
-    // list shows the write's progress, and the window closes once it ended.
-    if (EdidWriteHoldsClose()) return false;
+    // Refused while a confirmed write is on: the status list says so once,
+    // and the window closes when the write has ended and its box is answered.
+    if (EdidWriteHoldsClose()) {
+        if (!std::exchange(closeAfterEdidWrite_, true))
+            edidView_.StatusLine("E-EDID write in progress: the window closes when it has ended.");
+        return false;
+    }
     if (run_.Running()) {
         const auto answer = platform::ShowMessageBox(
             "A test process is still running.\r\n\r\nAbort the test process and close?", windowTitle().toStdString(),
@@ -497,6 +507,13 @@ void TCTSMainForm::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     event->accept();
+}
+
+void TCTSMainForm::HoldEndingSignalsFor(bool& held, bool hold) {
+    if (held == hold) return;
+    held = hold;
+    if (hold) platform::HoldEndingSignals();
+    else platform::ReleaseEndingSignals();  // a signal held meanwhile ends the program here
 }
 
 void TCTSMainForm::OnInstanceMessage() {

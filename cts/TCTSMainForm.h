@@ -410,6 +410,18 @@ private:
     // link or with a block out): the window is not closed meanwhile, so the
     // instrument never keeps a part of the new image.
     bool EdidWriteHoldsClose() const;
+    // A close the write refused: the window closes once the write's box has
+    // been answered, as if the operator closed it then.
+    bool closeAfterEdidWrite_ = false;
+    void CloseAfterEdidWrite();
+    // From the operator's Yes to a write's end, and from a firmware update's
+    // start to its end, an interrupt, termination or hang-up ends the program
+    // only once that work has ended, without its box or any question
+    // (platform/EndingCleanUp.h): the instrument never keeps a part of the new
+    // image or firmware. Each flag marks one work's hold.
+    bool edidWriteHoldsSignals_ = false;
+    bool firmwareUpdateHoldsSignals_ = false;
+    static void HoldEndingSignalsFor(bool& held, bool hold);
     std::array<uint8_t, 28> linkStatusRecord_{};  // the reply of the last link-status request
     // The operator's E-EDID request: from the editor's button to the
     // transfer's end, then until its box has been shown.

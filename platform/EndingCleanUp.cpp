@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 namespace platform {
@@ -27,6 +28,21 @@ std::array<Slot, 32> g_slots;
 
 // The signals that end a program by default.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The signals a hold keeps back (not the quit signal), and for each the
+// action the hold took the place of, put back when it is released.
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct HeldAction {
+    bool replaced = false;
+    struct sigaction previous {};
+};
+std::array<HeldAction, std::size(kHeldSignals)> g_held;
+int g_holdDepth = 0;                     // the holding thread's only
+volatile sig_atomic_t g_heldSignal = 0;  // the first signal that came during the hold; 0: none
+
+void NoteHeldSignal(int sig) {
+    if (g_heldSignal == 0) g_heldSignal = sig;
+}
 
 // Async-signal-safe: unlink, rmdir, getpid, signal and raise only. Every
 // file goes before any folder and every folder before any outer folder, so a
@@ -49,17 +65,35 @@ void RemoveEntries(int sig) {
     errno = savedErrno;
 }
 
+bool IsDefault(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
+// The action stands for a hold that took the place of `sig`'s action.
+HeldAction* HeldInPlaceOf(int sig, const struct sigaction& action) {
+    if ((action.sa_flags & SA_SIGINFO) || action.sa_handler != NoteHeldSignal) return nullptr;
+    for (size_t i = 0; i < std::size(kHeldSignals); ++i)
+        if (kHeldSignals[i] == sig && g_held[i].replaced) return &g_held[i];
+    return nullptr;
+}
+
 void InstallHandlers() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int sig : kEndingSignals) {
             struct sigaction old {};
             if (::sigaction(sig, nullptr, &old) != 0) continue;
-            if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;  // ignored or the program's own
             struct sigaction action {};
             action.sa_handler = RemoveEntries;
             sigemptyset(&action.sa_mask);
             for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+            // During a hold the removal goes where the hold's release puts
+            // it, in place of the default action the hold keeps.
+            if (HeldAction* held = HeldInPlaceOf(sig, old)) {
+                if (IsDefault(held->previous)) held->previous = action;
+                continue;
+            }
+            if (!IsDefault(old)) continue;  // ignored or the program's own
             ::sigaction(sig, &action, nullptr);
         }
     });
@@ -86,6 +120,40 @@ int RemoveAtEndingSignal(const std::string& file, const std::string& folder, con
 void ForgetAtEndingSignal(int ticket) {
     if (ticket < 0 || static_cast<size_t>(ticket) >= g_slots.size()) return;
     g_slots[static_cast<size_t>(ticket)].state.store(kFree, std::memory_order_release);
+}
+
+void HoldEndingSignals() {
+    if (g_holdDepth++ > 0) return;
+    g_heldSignal = 0;
+    for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
+        const int sig = kHeldSignals[i];
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        // Only what would end the program: its default action or the removal
+        // of its entries, which ends with the default action.
+        const bool ends = IsDefault(old) || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == RemoveEntries);
+        if (!ends) continue;
+        struct sigaction note {};
+        note.sa_handler = NoteHeldSignal;
+        sigemptyset(&note.sa_mask);
+        note.sa_flags = SA_RESTART;
+        g_held[i].previous = old;
+        g_held[i].replaced = ::sigaction(sig, &note, nullptr) == 0;
+    }
+}
+
+void ReleaseEndingSignals() {
+    if (g_holdDepth == 0 || --g_holdDepth > 0) return;
+    for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
+        if (!g_held[i].replaced) continue;
+        ::sigaction(kHeldSignals[i], &g_held[i].previous, nullptr);
+        g_held[i].replaced = false;
+    }
+    // A signal that came meanwhile meets the action it would have met then
+    // (one that comes from here on meets it by itself): the program ends.
+    const int sig = g_heldSignal;
+    g_heldSignal = 0;
+    if (sig != 0) ::raise(sig);
 }
 
 }  // namespace platform

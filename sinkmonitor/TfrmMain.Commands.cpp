@@ -7,6 +7,7 @@
 #include <QThread>
 #include <cmath>
 
+#include "platform/EndingCleanUp.h"
 #include "platform/GuiCall.h"
 #include "platform/MessageBox.h"
 #include "sinkmonitor/TProgressForm.h"
@@ -441,14 +442,20 @@ void TfrmMain::WriteEdid(uint32_t blocks) {
     if (platform::ShowMessageBox("EDID data is to be written to the device. Do you want to continue?", "Warning",
                                  MsgIcon::Warning, MsgButtons::OkCancel, this) != MsgResult::Ok)
         return;
+    // An interrupt, termination or hang-up during the write ends the program
+    // only once the write has ended, so that the sink never keeps a part of
+    // the new image beside a part of the old one.
+    platform::HoldEndingSignals();
     mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
-    for (uint32_t n = 0; n < blocks; ++n) {
+    bool written = true;
+    for (uint32_t n = 0; n < blocks && written; ++n) {
         edidblock_t block{};
         ECGetBlock(edid_, static_cast<int32_t>(n), block.data(), static_cast<int32_t>(block.size()));
         AddMessage(QStringLiteral("Writing EDID block #%1").arg(n));
-        if (!protocol_->edid_write_block(static_cast<uint8_t>(n / 2), n % 2 ? 0x80 : 0x00, block)) return;
+        written = protocol_->edid_write_block(static_cast<uint8_t>(n / 2), n % 2 ? 0x80 : 0x00, block);
     }
-    AddMessage(QStringLiteral("EDID write finished."));
+    platform::ReleaseEndingSignals();  // a signal held meanwhile ends the program here
+    if (written) AddMessage(QStringLiteral("EDID write finished."));
 }
 
 void TfrmMain::ReadEdid() {

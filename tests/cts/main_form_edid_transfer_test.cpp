@@ -544,21 +544,26 @@ INSTANTIATE_TEST_SUITE_P(ReadAndWrite, EdidTransferWindow,
 
 // ---- closing during a transfer
 
+const std::string kRefusedCloseLine = "E-EDID write in progress: the window closes when it has ended.";
+
 struct CloseCase {
     const char* name;
     bool write;
     bool waitsForDpcd;   // the write waits for a DPCD read of the dialog, whose reply is held back
-    bool reportUnsaved;  // a run's report is not saved: the close asks about it (answered No)
+    bool reportUnsaved;  // a run's report is not saved: the close asks about it
+    platform::MsgResult reportAnswer = platform::MsgResult::No;
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class EdidTransferClose : public EdidTransfer, public ::testing::WithParamInterface<CloseCase> {};
 
-// The window closed while block 0's reply is held back (the instrument has
-// the new block 0 and still the old block 1), or while a confirmed write
-// waits for the link: a write refuses the close without a word, writes
-// every block, and the window closes once it has ended. A read does not
-// hold the close back.
+// The window closed (twice) while block 0's reply is held back (the
+// instrument has the new block 0 and still the old block 1), or while a
+// confirmed write waits for the link: a write refuses the close with one line
+// in the status list and no question, writes every block, and once its box is
+// answered the window closes as if the operator closed it then, with its
+// question about the report (answered Cancel, the window stays open). A read
+// does not hold the close back.
 TEST_P(EdidTransferClose, AConfirmedWriteHoldsTheCloseUntilItHasEnded) {
     const CloseCase& c = GetParam();
     sim_.SetEdid(Bytes(Image(1)));
@@ -581,7 +586,8 @@ TEST_P(EdidTransferClose, AConfirmedWriteHoldsTheCloseUntilItHasEnded) {
         ASSERT_TRUE(WaitFor([this] { return sim_.HeldCount() == 1; }));
     }
     const std::vector<std::string> asked = boxes.Texts();
-    boxes.SetAnswer(platform::MsgResult::No);  // the report question
+    boxes.SetAnswer(c.reportAnswer);  // the report question
+    ClearStatus();
 
     const bool closed = Form()->close();
 
@@ -590,31 +596,41 @@ TEST_P(EdidTransferClose, AConfirmedWriteHoldsTheCloseUntilItHasEnded) {
     std::vector<std::string> expected = asked;
     if (!c.write && c.reportUnsaved) expected.push_back(kReportQuestion);
     EXPECT_EQ(boxes.Texts(), expected) << "a write refuses the close without a question";
-    if (!c.waitsForDpcd) {
-        EXPECT_EQ(StatusLines(),
-                  std::vector<std::string>{c.write ? "> Write E-EDID Block #0" : "> Read E-EDID Block #0"})
-            << "the status list shows the progress";
+    if (!c.write) {
+        EXPECT_EQ(StatusLines(), std::vector<std::string>{});
+        return;
     }
+    EXPECT_FALSE(Form()->close()) << "closed again";
+    EXPECT_EQ(StatusLines(), std::vector<std::string>{kRefusedCloseLine}) << "one line for the write";
+    EXPECT_EQ(boxes.Texts(), expected);
 
     sim_.ReleaseHeld();
-    ASSERT_TRUE(WaitFor([this] { return !Form()->EdidTransferActive(); }));
-    if (!c.write) return;
     expected.push_back("Completed succesfully");
-    EXPECT_EQ(boxes.Texts(), expected);
+    if (c.reportUnsaved) expected.push_back(kReportQuestion);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Texts() == expected; })) << "the write's box, then the close's question";
     EXPECT_EQ(Addresses(kWrite), ReadAddresses(2));
     const sim::Bytes held = sim_.Edid();
     ASSERT_GE(held.size(), 2u * 128);
     EXPECT_EQ(sim::Bytes(held.begin(), held.begin() + 2 * 128), Bytes(image)) << "the whole new image";
+    const bool closes = c.reportAnswer != platform::MsgResult::Cancel;
+    EXPECT_TRUE(WaitFor([&] { return Form()->isVisible() != closes; }));
+    EXPECT_FALSE(Form()->EdidTransferActive());
+    EXPECT_EQ(boxes.Texts(), expected) << "asked once";
 
-    // Once the write has ended the window closes, asking about the report as ever.
-    boxes.Clear();
-    EXPECT_TRUE(Form()->close());
-    EXPECT_EQ(boxes.Texts(), c.reportUnsaved ? std::vector<std::string>{kReportQuestion} : std::vector<std::string>{});
+    // A close refused by the question leaves nothing pending: the next
+    // transfer's end does not close the window.
+    if (closes) return;
+    sim_.SetEdid(Bytes(Image(1)));
+    boxes.SetAnswer(platform::MsgResult::Yes);
+    Transfer(WriteButton());
+    EXPECT_TRUE(Form()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileBlocksAreOut, EdidTransferClose,
                          ::testing::Values(CloseCase{"WriteWithBlock0Out", true, false, false},
                                            CloseCase{"WriteWithBlock0OutAndTheReportUnsaved", true, false, true},
+                                           CloseCase{"WriteWithBlock0OutAndTheReportQuestionCancelled", true, false,
+                                                     true, platform::MsgResult::Cancel},
                                            CloseCase{"WriteWaitingForADpcdRead", true, true, false},
                                            CloseCase{"WriteWaitingForADpcdReadAndTheReportUnsaved", true, true, true},
                                            CloseCase{"ReadWithBlock0Out", false, false, false},

@@ -204,24 +204,30 @@ Case Expect(Action a, Point p) {
     if (IsTransfer(p)) {
         c.answers = 0;
         c.started = false;
-        if (p == Point::EdidWriteWaiting) {
+        const bool close = a == Action::CloseYes || a == Action::CloseNo || a == Action::CloseSavingReport ||
+                           a == Action::CloseReportUnsaved;
+        if (p == Point::EdidWriteWaiting || p == Point::EdidWrite) {
             // The window is usable while the write waits; it writes the image
-            // the operator confirmed, not the one loaded since. The confirmed
-            // write holds the close back.
-            c.offered = a == Action::LoadEdidFile || a == Action::CloseNo || a == Action::CloseReportUnsaved;
+            // the operator confirmed, not the one loaded since. During the
+            // transfer only its closing is offered (the window system's close
+            // button). The confirmed write refuses the close without a
+            // question until it has ended; once its box is answered the
+            // window closes, asking about an unsaved report then.
+            c.offered = p == Point::EdidWrite
+                            ? close
+                            : a == Action::LoadEdidFile || a == Action::CloseNo || a == Action::CloseReportUnsaved;
             c.boxes = {kWriteQuestion, kWriteDone};
+            // (The report dialog of CloseSavingReport is cancelled: that
+            // close is refused.)
+            c.closed = c.offered && close && a != Action::CloseSavingReport;
+            if (c.offered && (a == Action::CloseSavingReport || a == Action::CloseReportUnsaved))
+                c.boxes.push_back(kReportQuestion);
             return c;
         }
         // The main window's controls and menus take no input during the
         // transfer; only its closing is offered (the window system's close
         // button), and the transfer ends as it would have.
-        c.offered = a == Action::CloseYes || a == Action::CloseNo || a == Action::CloseSavingReport ||
-                    a == Action::CloseReportUnsaved;
-        if (p == Point::EdidWrite) {
-            // A write refuses the close, without a question, until it has ended.
-            c.boxes = {kWriteQuestion, kWriteDone};
-            return c;
-        }
+        c.offered = close;
         // A read is closed, and the program ends with the window: the
         // transfer with it.
         c.closed = a == Action::CloseYes || a == Action::CloseNo || a == Action::CloseReportUnsaved;
@@ -424,6 +430,7 @@ protected:
             case Action::CloseYes:
             case Action::CloseNo:
                 if (QApplication::activeModalWidget() || !form->isVisible()) return false;
+                closeAsked_ = true;
                 closeAccepted_ = form->close();
                 return true;
             case Action::OptionsOk:
@@ -466,13 +473,15 @@ protected:
                 if (QApplication::activeModalWidget() || !form->isVisible()) return false;
                 form->SetReportSaved(false);
                 // The report dialog is answered once the report question has
-                // been (a write refuses the close without either).
+                // been (a write asks it once it has ended).
+                closeAsked_ = true;
                 closeAccepted_ = form->close();
                 return true;
             }
             case Action::CloseReportUnsaved:
                 if (QApplication::activeModalWidget() || !form->isVisible()) return false;
                 form->SetReportSaved(false);
+                closeAsked_ = true;
                 closeAccepted_ = form->close();
                 return true;
             case Action::LoadEdidFile: {
@@ -602,9 +611,10 @@ protected:
     }
 
     // A closed main window ends the program: the window (and its link) goes
-    // at the next turn of the event loop.
+    // at the next turn of the event loop. A close the window refused may
+    // close it later (after a write).
     void EndProgramWhenClosed() {
-        if (form_ && closeAccepted_) form_.reset();
+        if (form_ && (closeAccepted_ || (closeAsked_ && !form_->isVisible()))) form_.reset();
     }
 
     // The report question at closing is a modal box: while it is up the
@@ -624,7 +634,7 @@ protected:
     Phase phase_ = Phase::Waiting;
     GuiTickMonitor::Clock::time_point actedAt_{};
     std::vector<Action> played_;  // the row's actions the window offered
-    bool actedWhileHeld_ = false, closeAccepted_ = false;
+    bool actedWhileHeld_ = false, closeAsked_ = false, closeAccepted_ = false;
     bool writeConfirmed_ = false, reportDialogUsable_ = false;
     bool promptSeen_ = false, channelChosen_ = false, answerClicked_ = false;
     int prompts_ = 0;
@@ -682,6 +692,7 @@ TEST_P(Interleaving, EndsOnceWithItsTextAndTheWindowKeepsServing) {
     Begin();
     const bool finished = WaitFor([&] { return Finished(c, boxes); }, 20000);
     driver_->stop();
+    EndProgramWhenClosed();
     form = form_.get();
     EXPECT_TRUE(finished) << "phase " << static_cast<int>(phase_) << ", boxes " << boxes.size() << ", running "
                           << (form && form->Running());
@@ -713,8 +724,9 @@ TEST_P(Interleaving, EndsOnceWithItsTextAndTheWindowKeepsServing) {
         EXPECT_FALSE(dialogs_.dpcd->LBL_Status->text().contains(QStringLiteral("Failed")))
             << dialogs_.dpcd->LBL_Status->text().toStdString();
     }
-    // Where the close asked about the report (not during a write, which refuses it).
-    if (c.actions.front() == Action::CloseSavingReport &&
+    // Where the close asked about the report while a read was out (after a
+    // write it asks once the write has ended).
+    if (c.actions.front() == Action::CloseSavingReport && c.point == Point::EdidRead &&
         std::find(c.boxes.begin(), c.boxes.end(), kReportQuestion) != c.boxes.end()) {
         EXPECT_TRUE(reportDialogUsable_) << "the report dialog, up while the transfer was out, took no input";
     }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,49 @@ TEST_F(RuntimeDir, AProgramEndedByASignalRemovesItsEndpoints) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the ignored signal changed nothing";
 }
+
+// A program holding the ending signals (nested holds) lives on past an
+// interrupt, termination or hang-up and ends by it, its endpoint removed, once
+// the outer hold is released, also when the clean-up was set up during the
+// hold; the quit signal ends it at once, and an ignored signal stays ignored.
+struct HeldSignalCase {
+    const char* name;
+    int sig;
+    const char* order;  // see the helper's "held" mode
+    bool held;          // the program lives on until the outer release
+    bool ends;          // the signal ends the program
+};
+void PrintTo(const HeldSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldSignals : public RuntimeDir, public ::testing::WithParamInterface<HeldSignalCase> {};
+
+TEST_P(HeldSignals, EndTheProgramOnceTheHoldIsReleased) {
+    const HeldSignalCase& c = GetParam();
+    const std::string marker = dir + "/released";
+    const pid_t pid = test_support::StartRuntimeFolderHelper({"held", "HELD", c.order, std::to_string(c.sig), marker});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+    if (c.ends) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+    } else {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(std::filesystem::exists(marker), c.held) << "the program lived on until the outer release";
+    EXPECT_FALSE(std::filesystem::exists(runtime.Messages())) << "the endpoint and its folders are removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignals,
+                         ::testing::Values(HeldSignalCase{"Interrupt", SIGINT, "endpoint-first", true, true},
+                                           HeldSignalCase{"Termination", SIGTERM, "endpoint-first", true, true},
+                                           HeldSignalCase{"HangUp", SIGHUP, "endpoint-first", true, true},
+                                           HeldSignalCase{"TerminationHeldBeforeTheEndpoint", SIGTERM, "hold-first",
+                                                          true, true},
+                                           HeldSignalCase{"QuitIsNotHeld", SIGQUIT, "endpoint-first", false, true},
+                                           HeldSignalCase{"IgnoredTermination", SIGTERM, "ignored", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The start-up clean-up removes what a program killed outright left of the
 // name (its sockets, then the folder when that empties it), and nothing else:

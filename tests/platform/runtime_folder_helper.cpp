@@ -14,9 +14,18 @@
 //                               times, each one taking a post to itself
 //                               (exit 1 when one does not, 3 when one cannot
 //                               be made)
+//   held NAME ORDER SIG MARKER  serves the endpoint (NAME, its process id)
+//                               under two nested holds of the ending signals,
+//                               raises SIG, releases the inner hold, makes
+//                               MARKER and releases the outer one (exit 0
+//                               when it lives on); ORDER "hold-first" holds
+//                               before the endpoint is made, "ignored"
+//                               ignores SIG from the start, anything else
+//                               holds once the endpoint is made
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EndingCleanUp.h"
 #include "platform/MessageEndpoint.h"
 #include "platform/NamedMutex.h"
 
@@ -99,6 +109,24 @@ int Rebind(const std::string& name, int rounds) {
     return 0;
 }
 
+int Held(const std::string& name, const std::string& order, int sig, const std::string& marker) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // the quit signal's default action
+    if (order == "ignored") ::signal(sig, SIG_IGN);
+    if (order == "hold-first") platform::HoldEndingSignals();
+    const auto endpoint = platform::MessageEndpoint::Create(name, static_cast<uint32_t>(::getpid()));
+    if (!endpoint) return 3;
+    if (order != "hold-first") platform::HoldEndingSignals();
+    platform::HoldEndingSignals();
+    ::raise(sig);
+    platform::ReleaseEndingSignals();  // the inner hold: the signal is still held
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return 1;
+    ::close(fd);
+    platform::ReleaseEndingSignals();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +138,6 @@ int main(int argc, char** argv) {
     if (mode == "hold") return Hold(argv[2]);
     if (mode == "contend" && argc == 5) return Contend(argv[2], std::atoi(argv[3]), argv[4]);
     if (mode == "rebind" && argc == 4) return Rebind(argv[2], std::atoi(argv[3]));
+    if (mode == "held" && argc == 6) return Held(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
     return 2;
 }

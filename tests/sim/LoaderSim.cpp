@@ -1,6 +1,7 @@
 #include "sim/LoaderSim.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "link/Crc16.h"
@@ -19,7 +20,11 @@ constexpr uint32_t kLoaderEntry = 0x0500;
 constexpr uint64_t kBaud = 115200;
 
 // Whether a command with this fault takes effect.
-bool Keeps(LoaderSim::Fault f) { return f == LoaderSim::Fault::None; }
+bool Keeps(LoaderSim::Fault f) { return f == LoaderSim::Fault::None || f == LoaderSim::Fault::Hold; }
+
+// A held answer goes out by itself after this, so that a test that fails
+// before it lets it go does not hang the simulator's end.
+constexpr auto kHoldLimit = std::chrono::minutes(2);
 
 uint32_t Be32(const uint8_t* b) {
     return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
@@ -108,9 +113,27 @@ LoaderSim::Reply LoaderSim::Done(Fault fault, bool ok) {
     return r;
 }
 
+size_t LoaderSim::HeldCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
+void LoaderSim::ReleaseHeld() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    releasedUpTo_ = heldTotal_;
+    released_.notify_all();
+}
+
 void LoaderSim::Answer(const Reply& r, InstrumentWire& wire) {
     if (!r.send) return;
     if (r.wireBytes) platform::SleepMs(static_cast<uint32_t>(uint64_t{r.wireBytes} * 10 * 1000 / kBaud));
+    if (r.fault == Fault::Hold) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t ticket = ++heldTotal_;
+        ++held_;
+        released_.wait_for(lock, kHoldLimit, [&] { return releasedUpTo_ >= ticket; });
+        --held_;
+    }
     switch (r.fault) {
         case Fault::Silence:
             return;

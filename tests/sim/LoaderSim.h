@@ -4,6 +4,7 @@
 // flash-write blocks with their CRC-16. Attached to the simulated instrument
 // as its extension; it answers the framed loader commands with 0C or 0B and
 // keeps the RAM and flash images it received for tests to compare.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@ public:
         Silence,    // answer nothing
         BadCrc,     // flash block taken as received with a bad CRC: answered 0B
         CloseLine,  // hang the line up instead of answering
+        Hold,       // take the command, keep the answer back until ReleaseHeld() (two minutes at most)
     };
 
     // Injects `fault` into the `occurrence`-th (from 0) command of `step`.
@@ -34,6 +36,10 @@ public:
     // the time the command's bytes need on a real line (a pseudo-terminal
     // delivers them at once).
     void SetPacedReceive(bool paced);
+    // The answers Fault::Hold keeps back: how many wait now, and letting
+    // them go.
+    size_t HeldCount() const;
+    void ReleaseHeld();
     // Forgets everything received (images, counts, log) and the mode.
     void Reset();
 
@@ -68,6 +74,10 @@ private:
     void Note(const std::string& line) { log_.push_back(line); }
 
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    size_t held_ = 0;            // answers waiting now
+    uint64_t heldTotal_ = 0;     // answers ever held
+    uint64_t releasedUpTo_ = 0;  // answers held up to this one have been let go
     std::map<std::pair<Step, int>, Fault> faults_;
     std::map<Step, int> counts_;
     std::vector<std::string> log_;

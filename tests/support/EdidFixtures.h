@@ -158,4 +158,13 @@ inline Block MakeCea(const std::vector<ByteList>& dataBlocks, const std::vector<
     return b;
 }
 
+// A whole two-block image: the base block announcing one extension, and a
+// CEA-861 block with one short video descriptor (VIC 16).
+inline std::vector<Block> AnnouncingOneCea() {
+    Block base = BaseBlock();
+    base[126] = 1;
+    FixChecksum(base);
+    return {base, MakeCea({{0x41, 0x10}})};
+}
+
 }  // namespace edid_fixtures
