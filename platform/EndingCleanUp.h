@@ -38,4 +38,14 @@ void HoldEndingSignals();
 // ends the program here; otherwise the program goes on.
 void ReleaseEndingSignals();
 
+// Holds the ending signals for one scope of the GUI thread, released on
+// every way out of it (an exception from a library call included).
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() { HoldEndingSignals(); }
+    ~EndingSignalsHeld() { ReleaseEndingSignals(); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
 }  // namespace platform

@@ -445,16 +445,17 @@ void TfrmMain::WriteEdid(uint32_t blocks) {
     // An interrupt, termination or hang-up during the write ends the program
     // only once the write has ended, so that the sink never keeps a part of
     // the new image beside a part of the old one.
-    platform::HoldEndingSignals();
-    mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
     bool written = true;
-    for (uint32_t n = 0; n < blocks && written; ++n) {
-        edidblock_t block{};
-        ECGetBlock(edid_, static_cast<int32_t>(n), block.data(), static_cast<int32_t>(block.size()));
-        AddMessage(QStringLiteral("Writing EDID block #%1").arg(n));
-        written = protocol_->edid_write_block(static_cast<uint8_t>(n / 2), n % 2 ? 0x80 : 0x00, block);
+    {
+        const platform::EndingSignalsHeld held;          // a signal held meanwhile ends the program at its end
+        mutexrequest_t line(protocol_->command_lock());  // every block, no poller query between them
+        for (uint32_t n = 0; n < blocks && written; ++n) {
+            edidblock_t block{};
+            ECGetBlock(edid_, static_cast<int32_t>(n), block.data(), static_cast<int32_t>(block.size()));
+            AddMessage(QStringLiteral("Writing EDID block #%1").arg(n));
+            written = protocol_->edid_write_block(static_cast<uint8_t>(n / 2), n % 2 ? 0x80 : 0x00, block);
+        }
     }
-    platform::ReleaseEndingSignals();  // a signal held meanwhile ends the program here
     if (written) AddMessage(QStringLiteral("EDID write finished."));
 }
 
